@@ -88,11 +88,31 @@ TFormVars defaultFormPlacement(const TFormPlacementInput& in) {
     return vars;
 }
 
+namespace {
+
+// Earlier versions of some forms wrote their placement one level too deep, under the form's
+// key + "\Forms\" + the form name again. That placement is read while the form's own key holds
+// none, and removed once the right one is written.
+std::string misplacedPlacementKey(const std::string& formKey, std::string_view formName) {
+    return formPlacementKey(formKey, formName);
+}
+
+bool holdsPlacement(platform::Registry& registry, const std::string& formKey) {
+    return registry.keyExists(platform::Hive::CurrentUser, formKey) &&
+           !registry.valueNames(platform::Hive::CurrentUser, formKey).empty();
+}
+
+} // namespace
+
 TStoredPlacement readStoredPlacement(platform::Registry& registry, std::string_view key,
                                      std::string_view formName) {
     TStoredPlacement stored;
     if (key.empty()) return stored;
-    const std::string formKey = formPlacementKey(key, formName);
+    std::string formKey = formPlacementKey(key, formName);
+    if (!holdsPlacement(registry, formKey)) {
+        const std::string misplaced = misplacedPlacementKey(formKey, formName);
+        if (holdsPlacement(registry, misplaced)) formKey = misplaced;
+    }
     if (!registry.keyExists(platform::Hive::CurrentUser, formKey)) return stored;
     stored.left = readInt(registry, formKey, kLeft);
     stored.top = readInt(registry, formKey, kTop);
@@ -113,6 +133,16 @@ bool writeStoredPlacement(platform::Registry& registry, std::string_view key,
               registry.writeDword(hive, formKey, kWidth, static_cast<uint32_t>(vars.width)) &&
               registry.writeDword(hive, formKey, kHeight, static_cast<uint32_t>(vars.height)) &&
               registry.writeDword(hive, formKey, kWindowState, vars.windowState);
+    if (ok) {
+        const std::string misplaced = misplacedPlacementKey(formKey, vars.formName);
+        if (registry.keyExists(hive, misplaced)) {
+            registry.deleteKey(hive, misplaced);
+            const std::string forms = formKey + "\\Forms";
+            if (registry.subKeyNames(hive, forms).empty() &&
+                registry.valueNames(hive, forms).empty())
+                registry.deleteKey(hive, forms);
+        }
+    }
     return batch.commit() && ok;
 }
 

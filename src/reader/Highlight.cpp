@@ -36,6 +36,29 @@ bool isTagNameEnd(std::string_view text, size_t at) {
            text[at] == '\r' || text[at] == '\n';
 }
 
+// A tag that starts or ends a block of text (a paragraph, a cell, a list item, a heading): the
+// viewer ends every font at a block's end, so the range colour is closed before such a tag and
+// opened again before the next text.
+bool isBlockTag(std::string_view tag) {
+    size_t at = 1;
+    if (at < tag.size() && tag[at] == '/') ++at;
+    size_t end = at;
+    while (end < tag.size() && !isTagNameEnd(tag, end)) ++end;
+    std::string name;
+    for (size_t i = at; i < end; ++i) name.push_back(platform::asciiUpper(tag[i]));
+    static constexpr std::string_view kBlocks[] = {
+        "P",  "DIV", "TD", "TH", "TR",         "TABLE", "CAPTION", "LI",
+        "UL", "OL",  "DL", "DT", "DD",         "H1",    "H2",      "H3",
+        "H4", "H5",  "H6", "HR", "BLOCKQUOTE", "PRE",   "CENTER",  "ADDRESS"};
+    for (std::string_view b : kBlocks)
+        if (name == b) return true;
+    return false;
+}
+
+bool hasVisibleText(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") != std::string_view::npos;
+}
+
 // Inside each marked range, a font closing tag that closes a font opened before the range is
 // wrapped so that the range's own colour is closed before it and opened again after it; a
 // font opened inside the range and still open at its end is closed with the range and
@@ -56,18 +79,31 @@ std::string repairRanges(const std::string& page, const std::string& rangeOpen) 
         std::vector<std::string_view> open;
         const std::string_view inner =
             std::string_view(page).substr(innerStart, innerEnd - innerStart);
+        // Whether the range colour is open at this point of the range.
+        bool rangeColourOpen = true;
+        auto text = [&](std::string_view t) {
+            if (!rangeColourOpen && hasVisibleText(t)) {
+                out.append(rangeOpen);
+                rangeColourOpen = true;
+            }
+            out.append(t);
+        };
         size_t i = 0;
         while (i < inner.size()) {
             const size_t lt = inner.find('<', i);
             if (lt == std::string_view::npos) {
-                out.append(inner.substr(i));
+                text(inner.substr(i));
                 break;
             }
-            out.append(inner.substr(i, lt - i));
+            text(inner.substr(i, lt - i));
             const size_t gt = inner.find('>', lt);
             const size_t tagEnd = gt == std::string_view::npos ? inner.size() : gt + 1;
             const std::string_view tag = inner.substr(lt, tagEnd - lt);
             if (startsWithNoCase(inner, lt, "<FONT") && isTagNameEnd(inner, lt + 5)) {
+                if (!rangeColourOpen) {
+                    out.append(rangeOpen);
+                    rangeColourOpen = true;
+                }
                 open.push_back(tag);
                 out.append(tag);
             } else if (startsWithNoCase(inner, lt, "</FONT") && isTagNameEnd(inner, lt + 6)) {
@@ -75,15 +111,23 @@ std::string repairRanges(const std::string& page, const std::string& rangeOpen) 
                     open.pop_back();
                     out.append(tag);
                 } else {
-                    out.append(kFontClose);
+                    if (rangeColourOpen) out.append(kFontClose);
                     out.append(tag);
                     out.append(rangeOpen);
+                    rangeColourOpen = true;
                 }
+            } else if (open.empty() && isBlockTag(tag)) {
+                if (rangeColourOpen) out.append(kFontClose);
+                rangeColourOpen = false;
+                out.append(tag);
             } else {
                 out.append(tag);
             }
             i = tagEnd;
         }
+        // The closing mark closes the range colour: a range that ends after a block's end
+        // opens it once more, empty, so that its marks stay as they are.
+        if (!rangeColourOpen) out.append(rangeOpen);
         out.append(closing);
         if (!open.empty()) {
             out.append(kFontClose);

@@ -174,6 +174,8 @@ inline constexpr ServiceKey<bool(int32_t kind)> kReportKindAvailable{"reports.ki
 // window's print tool button of that kind opens it with that destination next.
 inline constexpr ServiceKey<void(int32_t kind, int32_t destination)> kReportDialogClosed{
     "reports.dialogClosed"};
+// Shows a line of code-page text on the main window's status line (where a report's file went).
+inline constexpr ServiceKey<void(const std::string& text)> kShowStatusNote{"shell.statusNote"};
 
 // Delivers an HTML report to a report target ("<SCREEN>", "PREVIEW:" + file name, "<PRINTER>" or
 // a file path) through the HTML report viewer; `target` then holds the file saved to. True when
@@ -241,6 +243,7 @@ inline constexpr std::array kServiceProviders{
     ServiceProvider{service::kSetGraphicalReportImpact.id, "reporting"},
     ServiceProvider{service::kReportKindAvailable.id, "shell"},
     ServiceProvider{service::kReportDialogClosed.id, "shell"},
+    ServiceProvider{service::kShowStatusNote.id, "shell"},
     ServiceProvider{service::kShowHtmlReport.id, "reporting"},
 };
 

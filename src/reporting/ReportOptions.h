@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,9 @@ struct TReportOpts {
 // The file on disk an output file name names: the options and the dialogs hold it as code-page
 // text, the disk as its bytes.
 platform::NativePath outputFilePath(std::string_view fileName);
+// Told the full name (code-page text) of each PDF file a report wrote, for the status line;
+// nobody by default (resetReportingState clears it).
+extern std::function<void(const std::string& file)> gReportFileWritten;
 
 // The point sizes the report dialog offers; fontSizeIndex is a position in this list.
 inline constexpr std::array<int32_t, 23> kReportFontSizes = {

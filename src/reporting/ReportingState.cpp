@@ -1,4 +1,5 @@
 #include "reporting/ReportingState.h"
+#include "reporting/ViewerRules.h"
 
 #include <cstdio>
 
@@ -9,6 +10,7 @@
 namespace korva {
 
 std::function<void(const std::string&)> gReportLog;
+std::function<void(const std::string& file)> gReportFileWritten;
 
 void reportLog(const std::string& text) {
     if (gReportLog) {
@@ -22,8 +24,10 @@ void resetReportingState() {
     resetReportOptions();
     pptSettings() = PptTemplateSettings{};
     gReportLog = {};
+    gReportFileWritten = {};
     gReportCancelled = false;
     gHtmlCancelled = false;
+    lastExportFolder().clear();
 }
 
 } // namespace korva

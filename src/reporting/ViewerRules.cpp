@@ -107,4 +107,18 @@ std::string ChooseExportFile(const std::string& current,
     }
 }
 
+std::string exportDialogStart(const std::string& offered, const std::string& lastFolder,
+                              const std::string& reportsFolder) {
+    if (offered.find('/') != std::string::npos) return offered;
+    std::string folder = lastFolder.empty() ? reportsFolder : lastFolder;
+    if (folder.empty()) return offered;
+    if (folder.back() != '/') folder += '/';
+    return folder + offered;
+}
+
+std::string& lastExportFolder() {
+    static std::string folder;
+    return folder;
+}
+
 } // namespace korva

@@ -62,5 +62,12 @@ std::string ChooseExportFile(const std::string& current,
 
 // The overwrite question for a chosen file.
 std::string exportOverwriteQuestion(const std::string& name);
+// The name the export's file dialog starts with: `offered` when it names its folder; a bare name
+// (or none) in the folder of the last export when there was one, else in `reportsFolder`.
+std::string exportDialogStart(const std::string& offered, const std::string& lastFolder,
+                              const std::string& reportsFolder);
+// The folder of the last file chosen for an export this session ("" before the first), with
+// its trailing '/'.
+std::string& lastExportFolder();
 
 } // namespace korva

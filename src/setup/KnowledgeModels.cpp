@@ -251,6 +251,29 @@ ModelFileState modelFileState(const std::string& path) {
                                                     : ModelFileState::Refused;
 }
 
+std::string modelListNotPlainText(const ModelFolders& folders) {
+    const platform::NativePath path(folders.user + kModelListName);
+    const platform::FileInfo info = Fs().info(path, false);
+    if (!info.exists() || info.kind == platform::FileKind::Regular) return {};
+    const char* what = info.kind == platform::FileKind::SymbolicLink ? "a symbolic link"
+                       : info.kind == platform::FileKind::Directory  ? "a folder"
+                                                                     : "no plain file";
+    return "\"" + platform::pathText(path) + "\" is " + what +
+           "; the list is not written over it or through it.";
+}
+
+std::string modelListOpenFailedMessage(const ModelFolders& folders) {
+    const std::string what = modelListNotPlainText(folders);
+    return what.empty() ? std::string(kNoModelRightsMessage)
+                        : "The knowledge-model information file cannot be used!\r\r" + what;
+}
+
+std::string modelListWriteFailedMessage(const ModelFolders& folders) {
+    const std::string what = modelListNotPlainText(folders);
+    return what.empty() ? std::string(kModelListWriteFailed)
+                        : "Unable to update knowledge-model information file!\r\r" + what;
+}
+
 std::string modelNameTakenMessage(const std::string& path) {
     return "\"" + platform::pathText(platform::NativePath(path)) +
            "\" is not a plain file (a link or a folder is there); no model is written over it "

@@ -86,6 +86,13 @@ struct ManagerModels {
 bool scanManagerModels(const ModelFolders& folders, ManagerModels& models);
 // Rewrites the writable list from the manager's names; false when it cannot be written.
 bool writeManagerModelList(const ModelFolders& folders, const ManagerModels& models);
+// What stands at the writable list's name when that is no plain file ("\"<path>\" is a symbolic
+// link; ..."), empty when it is a plain file or nothing.
+std::string modelListNotPlainText(const ModelFolders& folders);
+// Why the manager could not be opened, and why the list could not be written: what stands at
+// the list's name when that is no plain file, else the general messages.
+std::string modelListOpenFailedMessage(const ModelFolders& folders);
+std::string modelListWriteFailedMessage(const ModelFolders& folders);
 
 // A model offered for a new element.
 struct ModelChoice {

@@ -1,6 +1,9 @@
 #include "shell/Closing.h"
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "controls/OptWarning.h"
 #include "controls/RegVars.h"
@@ -130,6 +133,21 @@ std::string suppressedWarningsText() {
     return text;
 }
 
+std::string saveFailureCause(const std::string& error) {
+    // "The settings under "K" could not be saved: Cannot write "F": No space left on device":
+    // the cause is what the system said last.
+    std::string_view rest = error;
+    constexpr std::string_view kSentence = "could not be saved";
+    if (const size_t at = rest.find(kSentence); at != std::string_view::npos) {
+        rest.remove_prefix(at + kSentence.size());
+        if (rest.substr(0, 2) != ": ") return {};
+    }
+    const size_t at = rest.rfind(": ");
+    std::string cause(at == std::string_view::npos ? rest : rest.substr(at + 2));
+    while (!cause.empty() && (cause.back() == '.' || cause.back() == ' ')) cause.pop_back();
+    return cause;
+}
+
 bool saveSettingsAtClose(TRegVariables& regVar, TRegVariables& regVar2) {
     defOverviewOpts = SerializeReportOpts(reportOptions(rkOverview));
     defDetailedOpts = SerializeReportOpts(reportOptions(rkDetailed));
@@ -140,14 +158,20 @@ bool saveSettingsAtClose(TRegVariables& regVar, TRegVariables& regVar2) {
     const bool first = regVar.Save();
     const bool second = regVar2.Save();
     if (first && second) return true;
-    // One box for both stores: they usually fail together, for the same reason.
-    std::string why = !first ? regVar.SaveError() : regVar2.SaveError();
-    if (!first && !second && regVar2.SaveError() != why) why += "\r" + regVar2.SaveError();
-    platform::ui().messageBox(platform::MessageKind::Warning,
-                              "This session's settings (recent files, window places, options) "
-                              "were not saved.\r\r" +
-                                  why,
-                              "", platform::buttons::OK);
+    // One box, one sentence for both stores: they usually fail together, for the same reason,
+    // and each store's own text would say the same again. Only the causes are added, each once.
+    std::vector<std::string> causes;
+    for (const TRegVariables* store : {&regVar, &regVar2}) {
+        if (store == &regVar ? first : second) continue;
+        const std::string cause = saveFailureCause(store->SaveError());
+        if (!cause.empty() && std::find(causes.begin(), causes.end(), cause) == causes.end())
+            causes.push_back(cause);
+    }
+    std::string text =
+        "This session's settings (recent files, window places, options) were not saved";
+    for (size_t i = 0; i < causes.size(); ++i) text += (i == 0 ? ": " : "; ") + causes[i];
+    platform::ui().messageBox(platform::MessageKind::Warning, text + ".", "",
+                              platform::buttons::OK);
     return false;
 }
 

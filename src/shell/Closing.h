@@ -31,6 +31,8 @@ std::string suppressedWarningsText();
 // suppressedWarnings, then both settings stores. False when a store could not be written; the
 // user is then told once why, before the program ends.
 bool saveSettingsAtClose(TRegVariables& regVar, TRegVariables& regVar2);
+// The cause in a store's save error (what the system said), without the store's own sentence.
+std::string saveFailureCause(const std::string& error);
 
 // Registers Close Element and the close query service (kCloseQuery).
 void registerClosing(MainWorkspace& workspace);

@@ -236,6 +236,25 @@ std::string suggestedSaveName(const TElement& element, bool forSaveAs,
     return name;
 }
 
+std::string existingSpellingOf(const std::string& proposed) {
+    const size_t slash = proposed.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : proposed.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? proposed : proposed.substr(slash + 1);
+    const std::string extension = pathExtension(name);
+    if (extension.empty()) return proposed;
+    const std::string_view stem = std::string_view(name).substr(0, name.size() - extension.size());
+    auto& fs = platform::fileSystem();
+    if (fs.exists(platform::NativePath(proposed))) return proposed;
+    for (const platform::DirEntry& entry : fs.listDirectory(platform::NativePath(folder))) {
+        if (entry.kind != platform::FileKind::Regular || entry.name.size() != name.size()) continue;
+        const std::string_view other = entry.name;
+        if (other.substr(0, stem.size()) == stem &&
+            platform::equalsIgnoringAsciiCase(other.substr(stem.size()), extension))
+            return slash == std::string::npos ? entry.name : folder + entry.name;
+    }
+    return proposed;
+}
+
 std::string saveAsTitle(std::string_view elementName) {
     std::string title = ("Save Element [" + std::string(elementName)).substr(0, 78);
     return (title + "] As...").substr(0, 85);
@@ -342,7 +361,10 @@ int32_t Saving::saveElementAs(int32_t index, bool asMaster) {
     request.title = saveAsTitle(element->name);
     request.filter = kind.filter;
     request.defaultExtension = kind.extension;
-    request.fileName = platform::NativePath(suggestedSaveName(*element, true, kind.extension));
+    // A file beside whose extension differs only in letter case is offered by its own name, so
+    // that saving there asks before it replaces that file instead of making a second one.
+    request.fileName =
+        platform::NativePath(existingSpellingOf(suggestedSaveName(*element, true, kind.extension)));
     const platform::NativePath name = promptSaveName(
         hooks_, request, kind.extension, kind.saveAsMessage, nullptr, lastDialogAnswer_);
     if (lastDialogAnswer_ != platform::idYes) return -1;

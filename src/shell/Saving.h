@@ -60,6 +60,9 @@ std::string suggestedSaveName(const TElement& element, bool forSaveAs,
 
 // "Save Element [" + name + "] As..." with the cuts at 78 and 85 characters, and the Make Copy
 // form "Save Copy of Element [" ... cut at 86 and 93.
+// The name of a plain file in the same folder that differs from `proposed` only in the letter
+// case of its extension ("plan.k4e" for "plan.K4e"), else `proposed`.
+std::string existingSpellingOf(const std::string& proposed);
 std::string saveAsTitle(std::string_view elementName);
 std::string copyAsTitle(std::string_view elementName);
 

@@ -256,3 +256,29 @@ TEST(FormPlacementRegistry, WritesFiveDwordsAndReadsThemBack) {
 
     EXPECT_FALSE(writeStoredPlacement(registry, "", vars));
 }
+
+TEST(FormPlacementRegistry, APlacementUnderTheDoubledKeyIsReadUntilTheRightOneIsWritten) {
+    const std::string folder = testenv::makeScratchFolder();
+    platform::Registry registry(folder + "/user.reg", {});
+    constexpr auto hive = platform::Hive::CurrentUser;
+    const std::string key = "\\Software\\NORVEX\\KORVA\\Version 4";
+    const std::string right = key + "\\Forms\\frmMerge";
+    const std::string doubled = right + "\\Forms\\frmMerge";
+    ASSERT_TRUE(registry.writeDword(hive, doubled, "Left", 70));
+    ASSERT_TRUE(registry.writeDword(hive, doubled, "Width", 500));
+    EXPECT_EQ(readStoredPlacement(registry, key, "frmMerge").width, 500);
+
+    TFormVars vars;
+    vars.formName = "frmMerge";
+    vars.left = 80;
+    vars.width = 600;
+    ASSERT_TRUE(writeStoredPlacement(registry, key, vars));
+    EXPECT_FALSE(registry.keyExists(hive, right + "\\Forms"));
+    EXPECT_EQ(readStoredPlacement(registry, key, "frmMerge").width, 600);
+    // Another form's subkeys under its key stay.
+    ASSERT_TRUE(registry.writeDword(hive, right + "\\Forms\\other", "Left", 1));
+    ASSERT_TRUE(registry.writeDword(hive, doubled, "Left", 70));
+    ASSERT_TRUE(writeStoredPlacement(registry, key, vars));
+    EXPECT_FALSE(registry.keyExists(hive, doubled));
+    EXPECT_TRUE(registry.keyExists(hive, right + "\\Forms\\other"));
+}

@@ -223,11 +223,21 @@ TEST(ClosingSettings, SettingsThatCannotBeWrittenAreReportedOnce) {
     ASSERT_EQ(ui.calls().size(), 1u);
     EXPECT_EQ(ui.calls()[0].kind, platform::MessageKind::Warning);
     EXPECT_NE(ui.calls()[0].text.find("settings"), std::string::npos);
-    EXPECT_NE(ui.calls()[0].text.find("No space left on device"), std::string::npos)
-        << ui.calls()[0].text;
+    // One sentence, and the cause the two stores share once.
+    EXPECT_EQ(ui.calls()[0].text, "This session's settings (recent files, window places, "
+                                  "options) were not saved: No space left on device.");
     std::string now;
     ASSERT_TRUE(platform::fileSystem().readFile(platform::NativePath(file), 1 << 20, now));
     EXPECT_EQ(now, before);
+}
+
+TEST(ClosingSettings, TheCauseOfAFailedSaveIsWhatTheSystemSaidLast) {
+    EXPECT_EQ(saveFailureCause("The settings under \"\\K\" could not be saved: Cannot write "
+                               "\"/c/.u.reg.tmp-1\": No space left on device"),
+              "No space left on device");
+    EXPECT_EQ(saveFailureCause("The settings under \"\\K\" could not be saved."), "");
+    EXPECT_EQ(saveFailureCause("The settings under \"\\K\" could not be saved: locked"), "locked");
+    EXPECT_EQ(saveFailureCause(""), "");
 }
 
 TEST(RecentFilesList, TheNewestMovesUpAndTheOldestDrops) {

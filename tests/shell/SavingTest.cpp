@@ -130,6 +130,28 @@ TEST_F(SavingTest, SaveAsLoopsOnTheExtensionAndTheOverwriteQuestion) {
     EXPECT_EQ(element.openMode, kOpenModeWritable);
 }
 
+// An imported element offers its XML file's name with the element extension: a file beside it
+// whose extension differs only in letter case is offered by its own spelling, and choosing it
+// asks before replacing it.
+TEST_F(SavingTest, SaveAsOffersAnExistingFileByItsOwnSpellingAndAsksBeforeReplacingIt) {
+    fs.putFile(platform::NativePath("/d/plan.k4e"), "the earlier plan");
+    fs.putFile(platform::NativePath("/d/plan.k4e.bak"), "x");
+    TElement& element = Open("</d/plan.K4e>", 0);
+    names = {"/d/plan.k4e"};
+    ui.queueAnswer(platform::idNo); // do not replace it
+    EXPECT_EQ(saving->saveElementAs(0, false), -1);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].fileName, "/d/plan.k4e");
+    EXPECT_EQ(Texts(), std::vector<std::string>{"The specified file already exists!\r\rDo you "
+                                                "want to overwrite this file?"});
+    EXPECT_EQ(Bytes("/d/plan.k4e"), "the earlier plan");
+    EXPECT_EQ(element.fileName, "</d/plan.K4e>");
+    EXPECT_FALSE(fs.exists(platform::NativePath("/d/plan.K4e")));
+
+    EXPECT_EQ(existingSpellingOf("/d/other.K4e"), "/d/other.K4e");
+    EXPECT_EQ(existingSpellingOf("/d/PLAN.k4e"), "/d/PLAN.k4e"); // only the extension's case
+}
+
 TEST_F(SavingTest, SaveAsOfAMasterFileConvertsKeepsOrCancels) {
     TElement& element = Open("/d/master.K4m");
     element.fileType = kFileTypeMaster;

@@ -69,7 +69,7 @@ TActionForm::TActionForm(TElement& element, TModelRecord& owner, TActionItemList
     buildLayout();
     readColumnWidths();
     saver_ = new TFormSaver(this);
-    saver_->setKey(programSettingsKey() + "\\Forms\\ActionForm");
+    saver_->setKey(programSettingsKey());
     saver_->setScreenCentred(true);
     saver_->Loaded();
     demoTimer_ = new QTimer(this);

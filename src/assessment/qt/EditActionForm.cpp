@@ -60,7 +60,7 @@ TEditActionForm::TEditActionForm(TElement& element, ActionOwnerKind kind, TActio
     installDialogKeys(this, OkBtn, CancelBtn, [this] { ShowHelp(session_->helpTopic()); });
     qApp->installEventFilter(this);
     saver_ = new TFormSaver(this);
-    saver_->setKey(programSettingsKey() + "\\Forms\\EditActionForm");
+    saver_->setKey(programSettingsKey());
     saver_->setScreenCentred(true);
     saver_->Loaded();
 }

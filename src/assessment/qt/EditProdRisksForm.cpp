@@ -159,7 +159,7 @@ TfrmEditProdRisks::TfrmEditProdRisks(ProdRiskFormHost host, QWidget* parent)
     if (const QScreen* s = screen(); s != nullptr && s->depth() <= 8)
         pnlManagers->setFrameStyle(QFrame::Panel | QFrame::Raised);
     saver_ = new TFormSaver(this);
-    saver_->setKey(programSettingsKey() + "\\Forms\\frmEditProdRisks");
+    saver_->setKey(programSettingsKey());
     saver_->Loaded();
     gForm = this;
 }

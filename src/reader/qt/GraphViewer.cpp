@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -90,6 +91,10 @@ GraphViewer::GraphViewer(std::vector<std::pair<std::string, std::string>> images
     connect(out, &QToolButton::clicked, this, &GraphViewer::zoomOut);
     connect(one, &QToolButton::clicked, this, &GraphViewer::zoomOneToOne);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    // The viewer sees its keys before its controls do: Escape closes it wherever the focus is.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QDialog::reject);
     connect(prt, &QToolButton::clicked, this, &GraphViewer::print);
     connect(prev, &QToolButton::clicked, this, &GraphViewer::previous);
     connect(nxt, &QToolButton::clicked, this, &GraphViewer::next);
@@ -139,8 +144,16 @@ void GraphViewer::showEvent(QShowEvent* event) {
 }
 
 void GraphViewer::closeEvent(QCloseEvent* event) {
-    saver_->CapturePlacement();
+    // The title bar's close ends in done() too, through reject().
     QDialog::closeEvent(event);
+}
+
+void GraphViewer::done(int result) {
+    // Every way of closing (the Close button, Escape, the title bar) keeps the placement and
+    // lets the image go.
+    if (isVisible()) saver_->CapturePlacement();
+    image_ = QImage();
+    QDialog::done(result);
 }
 
 void GraphViewer::selectImage(int index) {

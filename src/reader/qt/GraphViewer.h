@@ -56,6 +56,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
+public:
+    void done(int result) override;
+
+protected:
 private:
     void showSelected();
     void fit();

@@ -278,9 +278,7 @@ void ReaderWindow::displayColumns() {
             hdBookInfo_->resizeSection(c, std::max(columns_[c].width, 10));
         acts[c]->setChecked(columns_[c].visible);
     }
-    const char* sortNames[] = {"miSortByTitle", "miSortbyAuthor", "miSortbySubj", "miSortbyDocuID",
-                               "miSortByDate"};
-    for (int c = 0; c < 5; ++c) action(sortNames[c])->setEnabled(columns_[c].visible);
+    refreshItems();
     libraryModel_->refresh();
 }
 
@@ -316,9 +314,7 @@ void ReaderWindow::sortLibrary(uint8_t kind) {
     const int tab = currentLibraryTab();
     if (kind == SortScore && tab <= 0) return;
     if (tab >= 0 && tab < static_cast<int>(libraryTabs_.size())) libraryTabs_[tab].sortKind = kind;
-    const char* sortNames[] = {"miSortByTitle", "miSortbyAuthor", "miSortbySubj", "miSortbyDocuID",
-                               "miSortByDate"};
-    for (int c = 0; c < 5; ++c) action(sortNames[c])->setChecked(c == kind);
+    for (int c = 0; c < kSortItemCount; ++c) item(kSortItems[c])->setChecked(c == kind);
     const int row = selectedLibraryRow();
     const int record = row >= 0 ? library_.rowOrder[row] : -1;
     library_.sort(kind);
@@ -345,7 +341,7 @@ void ReaderWindow::showLibrarySummary() {
                 std::string head, body;
                 SplitHtmlHead(summary, head, body);
                 THighlight h;
-                h.highlightAll = action("miHighlightAll")->isChecked();
+                h.highlightAll = item(ReaderItem::HighlightAll)->isChecked();
                 h.HighlightText(o, body);
                 if (body.size() > 1) summary = head + body;
             }
@@ -363,7 +359,6 @@ void ReaderWindow::openSelectedBook() {
     openPubDate_ = r.dateText;
     libraryTabAtOpen_ = currentLibraryTab();
     openedFromLibraryTab_ = libraryTabAtOpen_ > 0;
-    action("btnBack")->setEnabled(true);
     position_ = {};
     openedWithoutLibrary_ = false;
     openBook(platform::NativePath(r.fileName));
@@ -458,7 +453,6 @@ void ReaderWindow::librarySearch(TQIRNOptions options) {
     notebook_->setCurrentWidget(mainPage_);
     selectLibraryRow(0);
     mainPageChange();
-    action("miCloseTab")->setEnabled(true);
     libraryView_->setFocus();
 }
 
@@ -492,7 +486,6 @@ void ReaderWindow::selectLibraryTab(int tab) {
     settings_.startupSearchText = tab > 0 ? libraryTabs_[tab].searchText : std::string();
     mainPageChange();
     libraryView_->setFocus();
-    action("miCloseTab")->setEnabled(tab > 0);
 }
 
 void ReaderWindow::closeLibraryTab() {
@@ -520,29 +513,18 @@ void ReaderWindow::libraryKeyPress(const QString& text) {
 }
 
 void ReaderWindow::mainPageChange() {
-    sortMenu_->setEnabled(true);
-    action("btnBack")->setShortcuts({});
-    action("btnforwd")->setShortcuts({});
-    for (const char* n : {"miNormalRead", "miSpeedRead", "miSuperRead", "miHighlightAll",
-                          "miUseSrchWords", "miEmail", "miShowSummary"})
-        action(n)->setVisible(false);
-    action("miCloseTab")->setEnabled(false);
-    const int tab = currentLibraryTab();
-    if (tab <= 0) {
-        action("btnBack")->setEnabled(false);
+    forwardHeldOff_ = false;
+    refreshItems();
+    item(ReaderItem::BackButton)->setShortcuts({});
+    item(ReaderItem::ForwardButton)->setShortcuts({});
+    if (currentLibraryTab() <= 0) {
         labelAp_->setText(QStringLiteral("[Es] - Expert System."));
         lblSrchResults_->setText(QStringLiteral("Veltrum Books: %1").arg(library_.shownCount));
     } else {
-        action("btnBack")->setEnabled(true);
-        action("miCloseTab")->setEnabled(true);
         labelAp_->setText(QStringLiteral("[Es] - Expert System, [Ap] - More Applicable."));
         lblSrchResults_->setText(
             QStringLiteral("Search Results: %1 books found").arg(library_.shownCount));
     }
-    action("btnforwd")->setEnabled(tab + 1 < tbcBookList_->count());
-    for (const char* n : {"btnCopy", "btnCloseBook", "miBackToLib", "miAddtoMark", "btnViewGraf",
-                          "miPrint", "miExport", "btnPrint", "btnExport"})
-        action(n)->setEnabled(false);
     labelAp_->setStyleSheet(QStringLiteral("color:black"));
     QApplication::processEvents();
     showLibrarySummary();

@@ -32,8 +32,7 @@ void ReaderWindow::rebuildBookmarkMenu() {
                 jumpToBookmark(Bookmark(*mark));
         });
     }
-    jump->setEnabled(bookmarks_.size() > 0);
-    action("miEditbkmk")->setEnabled(bookmarks_.size() > 0);
+    refreshItems();
 }
 
 void ReaderWindow::addBookmarkCommand() {

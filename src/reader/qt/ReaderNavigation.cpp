@@ -147,7 +147,6 @@ void ReaderWindow::runBookSearch(TQIRNOptions& options) {
             position_ = {t, 0};
             book_->positions[t] = position_;
             nbkContent_->setCurrentWidget(vtSearch_);
-            action("miCloseTab")->setEnabled(true);
             {
                 const QSignalBlocker block(tbcTrees_);
                 tbcTrees_->addTab(QStringLiteral("Search &%1").arg(t));
@@ -245,7 +244,7 @@ void ReaderWindow::back() {
     if (libraryPageShown()) {
         const int tab = currentLibraryTab();
         if (tab > 0) tbcBookList_->setCurrentIndex(tab - 1);
-        action("btnforwd")->setEnabled(tbcBookList_->currentIndex() + 1 < tbcBookList_->count());
+        refreshItems();
         return;
     }
     if (history_.back.empty()) {
@@ -282,7 +281,7 @@ void ReaderWindow::historyStep(bool isForward) {
             message(msg.empty() ? std::string("The book of this history entry cannot be opened.")
                                 : msg,
                     1);
-            action("btnforwd")->setEnabled(!history_.forward.empty());
+            refreshItems();
             return;
         }
         pushPositionIfNew(position_, !isForward);
@@ -315,7 +314,7 @@ void ReaderWindow::historyStep(bool isForward) {
         if (book_) book_->positions[position_.tab] = position_;
         showModule(position_);
     }
-    action("btnforwd")->setEnabled(!history_.forward.empty());
+    refreshItems();
 }
 
 void ReaderWindow::switchToBook(const platform::NativePath& file, BookPosition start) {

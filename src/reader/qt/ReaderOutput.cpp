@@ -26,6 +26,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryFile>
 #include <QTextDocument>
 #include <QTreeWidget>
@@ -394,11 +395,20 @@ bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
             message("The PDF file could not be written:\r\r" +
                         platform::toCp1252(QDir::toNativeSeparators(target)) + "\r" + reason,
                     1);
+        } else {
+            pdfWritten(target);
         }
     } else if (!ended) {
         message("The printer could not finish the print.", 1);
     }
     return true;
+}
+
+void ReaderWindow::pdfWritten(const QString& file) {
+    // Where the print went, in full, on the status line for a while.
+    statusBar()->showMessage(QStringLiteral("PDF file written: ") +
+                                 QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()),
+                             30000);
 }
 
 bool ReaderWindow::exportModules(int tab, const ModuleSet& set) {

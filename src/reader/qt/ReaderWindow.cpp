@@ -179,6 +179,7 @@ ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
     buildToolbar();
     buildLibraryPage();
     buildReadingPage();
+    refreshItems();
 
     labelVersion_ = new QLabel(QString::fromLatin1(kReaderVersion));
     labelVersion_->setEnabled(false);
@@ -201,53 +202,80 @@ ReaderWindow::~ReaderWindow() {
     qirn_.progress = nullptr;
 }
 
-QAction* ReaderWindow::action(const char* name) const {
-    return findChild<QAction*>(QString::fromLatin1(name));
+QAction* ReaderWindow::keep(ReaderItem which, QAction* action) {
+    action->setObjectName(QString::fromLatin1(readerItemRule(which).objectName));
+    items_[static_cast<size_t>(which)] = action;
+    return action;
+}
+
+ReaderItemState ReaderWindow::itemState() const {
+    ReaderItemState s;
+    s.readingPage = !noBookOpen_ && notebook_->currentWidget() == readPage_;
+    s.libraryTab = std::max(currentLibraryTab(), 0);
+    s.libraryTabCount = tbcBookList_ ? tbcBookList_->count() : 1;
+    s.forwardStack = !history_.forward.empty();
+    s.forwardHeldOff = forwardHeldOff_;
+    s.authorKnown = !handbook_.author().empty();
+    s.textSelected = textSelected_;
+    s.viewableImage = viewableImage_;
+    s.hasBookmarks = bookmarks_.size() > 0;
+    s.updatesPossible = updatesPossible_;
+    for (int c = 0; c < kSortItemCount && c < static_cast<int>(columns_.size()); ++c)
+        s.sortColumnShown[static_cast<size_t>(c)] = columns_[static_cast<size_t>(c)].visible;
+    return s;
+}
+
+void ReaderWindow::refreshItems() {
+    const ReaderItemState state = itemState();
+    for (size_t i = 0; i < kReaderItemCount; ++i) {
+        const auto which = static_cast<ReaderItem>(i);
+        QAction* a = items_[i];
+        a->setEnabled(readerItemEnabled(which, state));
+        a->setVisible(readerItemVisible(which, state));
+    }
 }
 
 void ReaderWindow::buildMenus() {
-    auto add = [this](QMenu* menu, const char* name, const char* caption,
+    using I = ReaderItem;
+    auto add = [this](QMenu* menu, ReaderItem which, const char* caption,
                       void (ReaderWindow::*slot)() = nullptr) {
-        auto* a = menu->addAction(QString::fromLatin1(caption));
-        a->setObjectName(QString::fromLatin1(name));
+        QAction* a = keep(which, menu->addAction(QString::fromLatin1(caption)));
         if (slot) connect(a, &QAction::triggered, this, slot);
         return a;
     };
+    auto submenu = [this](QMenu* parent, ReaderItem which, const char* caption) {
+        QMenu* menu = parent->addMenu(QString::fromLatin1(caption));
+        menu->setObjectName(QString::fromLatin1(readerItemRule(which).objectName));
+        keep(which, menu->menuAction());
+        return menu;
+    };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    add(file, "miBackToLib", "&Close Book", &ReaderWindow::closeBookCommand);
-    add(file, "miSearch", "&Search...", &ReaderWindow::searchCommand);
-    sortMenu_ = file->addMenu(QStringLiteral("S&ort By"));
-    sortMenu_->setObjectName(QStringLiteral("miSortby"));
+    add(file, I::CloseBook, "&Close Book", &ReaderWindow::closeBookCommand);
+    add(file, I::Search, "&Search...", &ReaderWindow::searchCommand);
+    sortMenu_ = submenu(file, I::SortBy, "S&ort By");
     const char* sorts[] = {"Title", "Author", "Subject", "DocumentID", "Date"};
-    const char* sortNames[] = {"miSortByTitle", "miSortbyAuthor", "miSortbySubj", "miSortbyDocuID",
-                               "miSortByDate"};
-    for (int k = 0; k < 5; ++k) {
-        QAction* a = sortMenu_->addAction(QString::fromLatin1(sorts[k]));
-        a->setObjectName(QString::fromLatin1(sortNames[k]));
+    for (int k = 0; k < kSortItemCount; ++k) {
+        QAction* a = add(sortMenu_, kSortItems[k], sorts[k]);
         a->setCheckable(true);
         a->setChecked(k == 0);
         connect(a, &QAction::triggered, this, [this, k] { sortLibrary(static_cast<uint8_t>(k)); });
     }
     file->addSeparator();
-    connect(add(file, "miPrint", "&Print"), &QAction::triggered, this,
-            [this] { printOrExport(1); });
-    connect(add(file, "miExport", "&Export"), &QAction::triggered, this,
+    connect(add(file, I::Print, "&Print"), &QAction::triggered, this, [this] { printOrExport(1); });
+    connect(add(file, I::Export, "&Export"), &QAction::triggered, this,
             [this] { printOrExport(2); });
     file->addSeparator();
-    connect(add(file, "miExit", "E&xit"), &QAction::triggered, this, &QWidget::close);
+    connect(add(file, I::Exit, "E&xit"), &QAction::triggered, this, &QWidget::close);
 
     bookmarkMenu_ = menuBar()->addMenu(QStringLiteral("&Bookmark"));
-    add(bookmarkMenu_, "miAddtoMark", "&Add Bookmark", &ReaderWindow::addBookmarkCommand)
-        ->setEnabled(false);
-    add(bookmarkMenu_, "miEditbkmk", "&Edit Bookmark", &ReaderWindow::editBookmarksCommand)
-        ->setEnabled(false);
-    QMenu* jump = bookmarkMenu_->addMenu(QStringLiteral("Jump to Bookmark..."));
-    jump->setObjectName(QStringLiteral("mimarked"));
-    jump->setEnabled(false);
+    add(bookmarkMenu_, I::AddBookmark, "&Add Bookmark", &ReaderWindow::addBookmarkCommand);
+    add(bookmarkMenu_, I::EditBookmark, "&Edit Bookmark", &ReaderWindow::editBookmarksCommand);
+    QMenu* jump = submenu(bookmarkMenu_, I::JumpToBookmark, "Jump to Bookmark...");
 
     optionsMenu_ = menuBar()->addMenu(QStringLiteral("&Options"));
-    optionsMenu_->setObjectName(QStringLiteral("mmioption"));
-    QAction* summary = add(optionsMenu_, "miShowSummary", "&Display Book Summary");
+    optionsMenu_->setObjectName(QString::fromLatin1(readerItemRule(I::Options).objectName));
+    keep(I::Options, optionsMenu_->menuAction());
+    QAction* summary = add(optionsMenu_, I::ShowSummary, "&Display Book Summary");
     connect(summary, &QAction::triggered, this, [this] {
         if (bookLoaded())
             ShowBookSummary(
@@ -256,30 +284,30 @@ void ReaderWindow::buildMenus() {
     });
     optionsMenu_->addSeparator();
     const char* modes[] = {"&Normal Display", "&Speed-Read", "Su&per Speed-Read"};
-    const char* modeNames[] = {"miNormalRead", "miSpeedRead", "miSuperRead"};
+    const ReaderItem modeItems[] = {I::NormalRead, I::SpeedRead, I::SuperRead};
     for (int m = 0; m < 3; ++m) {
-        QAction* a = add(optionsMenu_, modeNames[m], modes[m]);
+        QAction* a = add(optionsMenu_, modeItems[m], modes[m]);
         a->setCheckable(true);
         a->setChecked(m == 0);
         connect(a, &QAction::triggered, this, [this, m] { setReadingMode(m); });
     }
     optionsMenu_->addSeparator();
-    QAction* all = add(optionsMenu_, "miHighlightAll", "&Highlight ALL search words");
+    QAction* all = add(optionsMenu_, I::HighlightAll, "&Highlight ALL search words");
     all->setCheckable(true);
     connect(all, &QAction::triggered, this, [this] {
         if (bookLoaded()) showModule(position_);
     });
-    QAction* words = add(optionsMenu_, "miUseSrchWords", "&Use search words in Speed-Read");
+    QAction* words = add(optionsMenu_, I::UseSearchWords, "&Use search words in Speed-Read");
     words->setCheckable(true);
     connect(words, &QAction::triggered, this, &ReaderWindow::useSearchWordsToggled);
     optionsMenu_->addSeparator();
-    QAction* text = add(optionsMenu_, "miShowText", "Sh&ow text labels");
+    QAction* text = add(optionsMenu_, I::ShowText, "Sh&ow text labels");
     text->setCheckable(true);
     text->setChecked(true);
     connect(text, &QAction::toggled, this, &ReaderWindow::arrangeToolbar);
-    add(optionsMenu_, "miCloseTab", "&Close search tab", &ReaderWindow::closeSearchTab);
+    add(optionsMenu_, I::CloseSearchTab, "&Close search tab", &ReaderWindow::closeSearchTab);
     optionsMenu_->addSeparator();
-    QAction* mail = add(optionsMenu_, "miEmail", "&Email Author");
+    QAction* mail = add(optionsMenu_, I::EmailAuthor, "&Email Author");
     connect(mail, &QAction::triggered, this, [this] {
         if (handbook_.author().empty())
             message("No e-mail for the author of this book is specified.");
@@ -287,19 +315,20 @@ void ReaderWindow::buildMenus() {
             openExternal("mailto:" + handbook_.author());
     });
     optionsMenu_->addSeparator();
-    add(optionsMenu_, "miAssociate", "C&apture Associations", &ReaderWindow::captureAssociations);
-    add(optionsMenu_, "AutoUpdateOptions1", "Set Auto-U&pdate options",
+    add(optionsMenu_, I::CaptureAssociations, "C&apture Associations",
+        &ReaderWindow::captureAssociations);
+    add(optionsMenu_, I::AutoUpdateOptions, "Set Auto-U&pdate options",
         &ReaderWindow::autoUpdateOptionsCommand);
     optionsMenu_->addSeparator();
-    add(optionsMenu_, "miResetDefaults", "&Reset defaults", &ReaderWindow::resetDefaults);
+    add(optionsMenu_, I::ResetDefaults, "&Reset defaults", &ReaderWindow::resetDefaults);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* content = add(help, "miContent", "&Read Help file");
+    QAction* content = add(help, I::ReadHelp, "&Read Help file");
     content->setShortcut(QKeySequence(Qt::Key_F1));
     connect(content, &QAction::triggered, this, [this] { showReaderHelp({}); });
-    add(help, "miUpdate", "&Check for Updates", &ReaderWindow::checkForUpdatesCommand);
+    add(help, I::CheckForUpdates, "&Check for Updates", &ReaderWindow::checkForUpdatesCommand);
     help->addSeparator();
-    QAction* about = add(help, "miAbout", "&About");
+    QAction* about = add(help, I::About, "&About");
     connect(about, &QAction::triggered, this, [this] { ShowAboutBox(this, kReaderVersion); });
     // A greyed item says why in its tool tip and on the status line.
     for (QMenu* menu : {file, sortMenu_, bookmarkMenu_, jump, optionsMenu_, help})
@@ -317,54 +346,40 @@ void ReaderWindow::buildMenus() {
 }
 
 void ReaderWindow::buildToolbar() {
+    using I = ReaderItem;
     auto* bar = new QToolBar(QStringLiteral("paneltopbar"));
     bar->setObjectName(QStringLiteral("paneltopbar"));
     bar->setMovable(false);
     addToolBar(Qt::TopToolBarArea, bar);
     toolbar_ = bar;
-    auto make = [&](const char* name, const char* caption, const char* hint,
+    auto make = [&](ReaderItem which, const char* caption, const char* hint,
                     QStyle::StandardPixmap icon) {
-        auto* a = new QAction(style()->standardIcon(icon), QString::fromLatin1(caption), this);
-        a->setObjectName(QString::fromLatin1(name));
+        QAction* a = keep(
+            which, new QAction(style()->standardIcon(icon), QString::fromLatin1(caption), this));
         a->setToolTip(QString::fromLatin1(hint));
         bar->addAction(a);
         return a;
     };
-    QAction* back = make("btnBack", "B&ack", "Backup", QStyle::SP_ArrowBack);
-    back->setEnabled(false);
-    connect(back, &QAction::triggered, this, &ReaderWindow::back);
-    QAction* fwd = make("btnforwd", "For&ward", "Forward", QStyle::SP_ArrowForward);
-    fwd->setEnabled(false);
-    connect(fwd, &QAction::triggered, this, &ReaderWindow::forward);
-    connect(make("btnSearch", "&Search", "Search", QStyle::SP_FileDialogContentsView),
+    connect(make(I::BackButton, "B&ack", "Backup", QStyle::SP_ArrowBack), &QAction::triggered, this,
+            &ReaderWindow::back);
+    connect(make(I::ForwardButton, "For&ward", "Forward", QStyle::SP_ArrowForward),
+            &QAction::triggered, this, &ReaderWindow::forward);
+    connect(make(I::SearchButton, "&Search", "Search", QStyle::SP_FileDialogContentsView),
             &QAction::triggered, this, &ReaderWindow::searchCommand);
-    QAction* copy = make("btnCopy", "&Copy", "Copy to clipboard", QStyle::SP_DialogSaveButton);
-    connect(copy, &QAction::triggered, this, [this] { wbTextmdl_->copy(); });
-    for (const char* n : {"btnPrint", "btnExport", "btnViewGraf"}) {
-        const bool print = std::string(n) == "btnPrint";
-        const bool exp = std::string(n) == "btnExport";
-        QAction* a = make(n,
-                          print ? "&Print"
-                          : exp ? "&Export"
-                                : "&View Image",
-                          print ? "Print"
-                          : exp ? "Export to HTML"
-                                : "View Graphics",
-                          print ? QStyle::SP_DialogApplyButton
-                          : exp ? QStyle::SP_DriveNetIcon
-                                : QStyle::SP_DesktopIcon);
-        a->setEnabled(false);
-        if (print || exp)
-            connect(a, &QAction::triggered, this, [this, print] { printOrExport(print ? 1 : 2); });
-        else
-            connect(a, &QAction::triggered, this, [this] { viewModuleImages(); });
-    }
-    connect(make("btnCloseBook", "C&lose Book", "Close Book", QStyle::SP_DialogCloseButton),
+    connect(make(I::CopyButton, "&Copy", "Copy to clipboard", QStyle::SP_DialogSaveButton),
+            &QAction::triggered, this, [this] { wbTextmdl_->copy(); });
+    connect(make(I::PrintButton, "&Print", "Print", QStyle::SP_DialogApplyButton),
+            &QAction::triggered, this, [this] { printOrExport(1); });
+    connect(make(I::ExportButton, "&Export", "Export to HTML", QStyle::SP_DriveNetIcon),
+            &QAction::triggered, this, [this] { printOrExport(2); });
+    connect(make(I::ViewImageButton, "&View Image", "View Graphics", QStyle::SP_DesktopIcon),
+            &QAction::triggered, this, [this] { viewModuleImages(); });
+    connect(make(I::CloseBookButton, "C&lose Book", "Close Book", QStyle::SP_DialogCloseButton),
             &QAction::triggered, this, &ReaderWindow::closeBookCommand);
     auto* spacer = new QWidget;
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     bar->addWidget(spacer);
-    connect(make("btnExit", "E&xit", "Exit from Veltrum", QStyle::SP_DialogCancelButton),
+    connect(make(I::ExitButton, "E&xit", "Exit from Veltrum", QStyle::SP_DialogCancelButton),
             &QAction::triggered, this, &QWidget::close);
 }
 
@@ -392,9 +407,9 @@ void ReaderWindow::endAtOnce() {
 }
 
 void ReaderWindow::loadReaderOptions() {
-    action("miHighlightAll")->setChecked(false);
-    action("miUseSrchWords")->setChecked(false);
-    action("miShowText")->setChecked(true);
+    item(ReaderItem::HighlightAll)->setChecked(false);
+    item(ReaderItem::UseSearchWords)->setChecked(false);
+    item(ReaderItem::ShowText)->setChecked(true);
     closeBookDlg_ = false;
     performQirnSearch_ = 0;
     auto& reg = registry();
@@ -403,9 +418,9 @@ void ReaderWindow::loadReaderOptions() {
         auto flag = [&](const char* name, QAction* a) {
             if (auto v = reg.readDword(Hive::CurrentUser, k, name)) a->setChecked(*v != 0);
         };
-        flag("HighlightAll", action("miHighlightAll"));
-        flag("UseSrchlist", action("miUseSrchWords"));
-        flag("ShowText", action("miShowText"));
+        flag("HighlightAll", item(ReaderItem::HighlightAll));
+        flag("UseSrchlist", item(ReaderItem::UseSearchWords));
+        flag("ShowText", item(ReaderItem::ShowText));
         if (auto v = reg.readDword(Hive::CurrentUser, k, "closeBookDlg")) closeBookDlg_ = *v != 0;
         if (auto v = reg.readDword(Hive::CurrentUser, k, "PerformQIRNSearch"))
             performQirnSearch_ = static_cast<int16_t>(*v);
@@ -416,9 +431,11 @@ void ReaderWindow::saveReaderOptions() {
     auto& reg = registry();
     platform::RegistryBatch batch(reg);
     const std::string k = key("Options");
-    reg.writeDword(Hive::CurrentUser, k, "HighlightAll", action("miHighlightAll")->isChecked());
-    reg.writeDword(Hive::CurrentUser, k, "UseSrchlist", action("miUseSrchWords")->isChecked());
-    reg.writeDword(Hive::CurrentUser, k, "ShowText", action("miShowText")->isChecked());
+    reg.writeDword(Hive::CurrentUser, k, "HighlightAll",
+                   item(ReaderItem::HighlightAll)->isChecked());
+    reg.writeDword(Hive::CurrentUser, k, "UseSrchlist",
+                   item(ReaderItem::UseSearchWords)->isChecked());
+    reg.writeDword(Hive::CurrentUser, k, "ShowText", item(ReaderItem::ShowText)->isChecked());
     reg.writeDword(Hive::CurrentUser, k, "CloseBookDLG", closeBookDlg_ ? 1 : 0);
     reg.writeDword(Hive::CurrentUser, k, "PerformQIRNSearch",
                    static_cast<uint32_t>(performQirnSearch_));
@@ -538,7 +555,7 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
         }
         // Without an updater the reader goes on with an empty library.
         noBooks_ = false;
-        arrangeToolbar(action("miShowText")->isChecked());
+        arrangeToolbar(item(ReaderItem::ShowText)->isChecked());
         typeAhead_.clear();
         quietClose_ = false;
         return true;
@@ -548,7 +565,7 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
     if (!files::makeFolders(platform::NativePath(images.bytes().substr(0, images.size() - 1))))
         message("Failed to create image folder\r\r[" + platform::pathText(images) + "]");
     if (settings_.showSplash) ShowSplash(kReaderVersion);
-    arrangeToolbar(action("miShowText")->isChecked());
+    arrangeToolbar(item(ReaderItem::ShowText)->isChecked());
     typeAhead_.clear();
     quietClose_ = false;
     return true;
@@ -568,7 +585,6 @@ void ReaderWindow::formShow() {
     currentSearch_.modulesFound = 0;
     if (settings_.bookOnlyMode) {
         position_ = {};
-        action("btnBack")->setEnabled(true);
         if (!settings_.moduleToOpen.empty()) {
             std::string bytes;
             int32_t module = 0;
@@ -641,9 +657,9 @@ void ReaderWindow::resetDefaults() {
     displayColumns();
     closeBookDlg_ = false;
     performQirnSearch_ = 0;
-    action("miHighlightAll")->setChecked(false);
-    action("miUseSrchWords")->setChecked(false);
-    action("miShowText")->setChecked(true);
+    item(ReaderItem::HighlightAll)->setChecked(false);
+    item(ReaderItem::UseSearchWords)->setChecked(false);
+    item(ReaderItem::ShowText)->setChecked(true);
     arrangeToolbar(true);
     registry().deleteKey(Hive::CurrentUser, key("forms\\helpGraphForm"));
 }
@@ -691,13 +707,14 @@ bool ReaderWindow::startUpdater() {
 
 std::string ReaderWindow::noDescriptionFileHint() const {
     return "No update description file lies beside the program: updates need the " +
-           std::string(updateInfoFilePath(programPath()).fileName()) +
+           std::string(korva::updateInfoFilePath(programPath()).fileName()) +
            " your update server provides.";
 }
 
 void ReaderWindow::updateUnavailable(const std::string& why) {
-    QAction* a = action("miUpdate");
-    a->setEnabled(false);
+    updatesPossible_ = false;
+    refreshItems();
+    QAction* a = item(ReaderItem::CheckForUpdates);
     a->setToolTip(QString::fromStdString(why));
     a->setStatusTip(QString::fromStdString(why));
 }
@@ -782,20 +799,11 @@ bool ReaderWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void ReaderWindow::readingPageChange() {
-    sortMenu_->setEnabled(false);
-    for (const char* n : {"miBackToLib", "btnBack", "btnCopy", "btnCloseBook", "miAddtoMark",
-                          "miPrint", "miExport", "btnPrint", "btnExport"})
-        action(n)->setEnabled(true);
-    optionsMenu_->setEnabled(true);
-    action("btnforwd")->setEnabled(!history_.forward.empty());
-    for (const char* n : {"miNormalRead", "miSpeedRead", "miSuperRead", "miHighlightAll",
-                          "miUseSrchWords", "miEmail", "miShowSummary"})
-        action(n)->setVisible(true);
-    action("miEmail")->setEnabled(!handbook_.author().empty());
+    refreshItems();
     // Escape and Alt+Left go back, Enter and Alt+Right forward, while the buttons are enabled.
-    action("btnBack")->setShortcuts(
-        {QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Escape)});
-    action("btnforwd")
+    item(ReaderItem::BackButton)
+        ->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_Escape)});
+    item(ReaderItem::ForwardButton)
         ->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_Right), QKeySequence(Qt::Key_Return),
                         QKeySequence(Qt::Key_Enter)});
 }

@@ -14,11 +14,13 @@
 #include "reader/Library.h"
 #include "reader/MemoryFile.h"
 #include "reader/Qirn.h"
+#include "reader/ReaderItems.h"
 #include "reader/ReaderSettings.h"
 #include "reader/SpeedRead.h"
 
 #include <QMainWindow>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -170,7 +172,10 @@ public:
     QTreeView* libraryView() const { return libraryView_; }
     QString moduleTitleText() const;
     QString searchResultsText() const;
-    QAction* action(const char* name) const;
+    // The action of a menu or toolbar item (a submenu's own action for a submenu).
+    QAction* item(ReaderItem which) const { return items_[static_cast<size_t>(which)]; }
+    // What the items' rules look at, now.
+    ReaderItemState itemState() const;
     TQIRNOptions& currentSearchOptions() { return currentSearch_; }
     int readingMode() const { return readingMode_; }
     const SpeedWordList& speedReadWords() const { return speedWords_; }
@@ -184,6 +189,10 @@ protected:
 private:
     // ReaderWindow.cpp
     void buildMenus();
+    // Keeps the action under its handle, named as the item is.
+    QAction* keep(ReaderItem which, QAction* action);
+    // Enables and shows every item as its rule says for the present state.
+    void refreshItems();
     void buildToolbar();
     void buildLibraryPage();
     void buildReadingPage();
@@ -251,6 +260,8 @@ private:
 
     // ReaderOutput.cpp
     int nodeModule(int tab, int node) const;
+    // Says on the status line that the PDF file `file` was written.
+    void pdfWritten(const QString& file);
     int nodeCount(int tab) const;
 
     // ReaderBookmarks.cpp
@@ -301,6 +312,13 @@ private:
     TQIRNOptions summarySearch_;
     TQIRN qirn_;
     bool contentsClicked_ = false;
+
+    // State the items' rules look at beyond the pages and the history.
+    std::array<QAction*, kReaderItemCount> items_{};
+    bool textSelected_ = false;
+    bool viewableImage_ = false;
+    bool forwardHeldOff_ = false;
+    bool updatesPossible_ = true;
 
     // Widgets.
     QStackedWidget* notebook_ = nullptr;

@@ -155,8 +155,10 @@ void ReaderWindow::buildReadingPage() {
     wbTextmdl_->setStyleSheet(QStringLiteral("QTextBrowser{background:white}"));
     connect(wbTextmdl_, &HtmlView::linkClicked, this,
             [this](const QString& href) { handleLink(href, true); });
-    connect(wbTextmdl_, &QTextBrowser::copyAvailable, this,
-            [this](bool yes) { action("btnCopy")->setEnabled(yes); });
+    connect(wbTextmdl_, &QTextBrowser::copyAvailable, this, [this](bool yes) {
+        textSelected_ = yes;
+        refreshItems();
+    });
     connect(wbTextmdl_, &HtmlView::imageMenuRequested, this,
             [this](const QString& href, const QPoint& at) {
                 // The image's name is the quoted text after "VIEWGRAF://".
@@ -242,7 +244,6 @@ bool ReaderWindow::loadBook(bool fromHistory) {
         noBookOpen_ = true;
         return false;
     }
-    action("miCloseTab")->setEnabled(true);
     memory_.memory.reset(handbook_.moduleCount());
     memory_.memory.load(memoryFilePath(settings_.bookMemoryFolder, handbook_.fileName()),
                         handbook_.header().editionStamp1, handbook_.header().editionStamp2);
@@ -317,7 +318,7 @@ bool ReaderWindow::loadBook(bool fromHistory) {
         }
         focusNode(position_);
     }
-    action("miEmail")->setEnabled(!handbook_.author().empty());
+    refreshItems();
     showModule(position_);
     setWindowTitle(QStringLiteral("Veltrum:  ") + fromCp1252(handbook_.title()));
     QApplication::restoreOverrideCursor();
@@ -326,6 +327,8 @@ bool ReaderWindow::loadBook(bool fromHistory) {
 
 void ReaderWindow::unloadBook() {
     noBookOpen_ = true;
+    textSelected_ = false;
+    viewableImage_ = false;
     {
         const QSignalBlocker b1(vtContent_), b2(vtSearch_), b3(tbcTrees_);
         vtContent_->clear();
@@ -361,7 +364,8 @@ void ReaderWindow::closeBook() {
     if (!noBookOpen_) unloadBook();
     book_.reset();
     history_.clear();
-    action("btnforwd")->setEnabled(false);
+    forwardHeldOff_ = true;
+    refreshItems();
 }
 
 void ReaderWindow::closeBookCommand() {
@@ -481,14 +485,15 @@ void ReaderWindow::showModule(BookPosition p) {
             ColorToHtml(handbook_.headingColor()) + "\"><H1>" + e->title + "</H1>" +
             childLinkTable(contentNode) + "</TABLE></Center></BODY></HTML>";
         showPage(wbTextmdl_, page, {}, true);
-        action("btnViewGraf")->setEnabled(false);
+        viewableImage_ = false;
     }
     lblTitle_->setText(fitLabelText(lblTitle_->fontMetrics(), fromCp1252(e->title),
                                     std::max(lblTitle_->width(), 200)));
     lblTitle_->setToolTip(fromCp1252(e->title));
     if (book_) addModule(book_->visited, static_cast<uint32_t>(e->moduleNo));
     updateNodeIcons();
-    action("btnCopy")->setEnabled(false);
+    textSelected_ = false;
+    refreshItems();
 }
 
 void ReaderWindow::showModuleText(const ModuleDirEntry& e, const std::string& insert, int tab) {
@@ -500,7 +505,7 @@ void ReaderWindow::showModuleText(const ModuleDirEntry& e, const std::string& in
     std::string text(handbook_.moduleText(static_cast<uint32_t>(e.moduleNo)));
     if (tab > 0 && book_ && book_->searchOptions[tab]) {
         THighlight h;
-        h.highlightAll = action("miHighlightAll")->isChecked();
+        h.highlightAll = item(ReaderItem::HighlightAll)->isChecked();
         std::string head, body;
         SplitHtmlHead(text, head, body);
         h.HighlightText(*book_->searchOptions[tab], body);
@@ -509,7 +514,7 @@ void ReaderWindow::showModuleText(const ModuleDirEntry& e, const std::string& in
         else
             message("Text highlighting failed!");
     }
-    action("btnViewGraf")->setEnabled(HasViewableImage(text));
+    viewableImage_ = HasViewableImage(text);
     showPage(wbTextmdl_, text, insert, true);
 }
 
@@ -592,7 +597,7 @@ void ReaderWindow::clickContentNode(int index) {
     if (kind < 1 || kind > 4) return;
     pushPositionIfNew(position_, false);
     history_.forward.clear();
-    action("btnforwd")->setEnabled(false);
+    refreshItems();
     if (kind != 2 && position_.item != index) countVisit(index);
     position_ = {0, index};
     removeFromBackStack(position_);
@@ -614,7 +619,7 @@ void ReaderWindow::clickResultNode(int index) {
     if (index < 0 || index >= static_cast<int>(resultNodes_.size())) return;
     pushPositionIfNew(position_, false);
     history_.forward.clear();
-    action("btnforwd")->setEnabled(false);
+    refreshItems();
     if (position_.item != index) countVisit(resultNodes_[index]->data(0, kModuleRole).toInt());
     position_ = {static_cast<uint8_t>(tab), index};
     if (book_) book_->positions[tab] = position_;
@@ -645,9 +650,9 @@ void ReaderWindow::buildResultTree(int tab) {
 
 void ReaderWindow::applyReadingMode(int mode) {
     readingMode_ = mode;
-    action("miNormalRead")->setChecked(mode == 0);
-    action("miSpeedRead")->setChecked(mode == 1);
-    action("miSuperRead")->setChecked(mode == 2);
+    item(ReaderItem::NormalRead)->setChecked(mode == 0);
+    item(ReaderItem::SpeedRead)->setChecked(mode == 1);
+    item(ReaderItem::SuperRead)->setChecked(mode == 2);
     modeButtons_[mode]->setChecked(true);
     if (mode == 0) labelAp_->clear();
 }
@@ -670,7 +675,7 @@ void ReaderWindow::showSpeedRead(const ModuleDirEntry& e, const std::string& ins
     std::string text(handbook_.moduleText(static_cast<uint32_t>(e.moduleNo)));
     if (mode == 1 && tab > 0 && book_ && book_->searchOptions[tab]) {
         THighlight h;
-        h.highlightAll = action("miHighlightAll")->isChecked();
+        h.highlightAll = item(ReaderItem::HighlightAll)->isChecked();
         std::string head, body;
         SplitHtmlHead(text, head, body);
         h.HighlightText(*book_->searchOptions[tab], body);
@@ -682,7 +687,7 @@ void ReaderWindow::showSpeedRead(const ModuleDirEntry& e, const std::string& ins
     std::string plain = text;
     StripHtmlTags(plain);
     const size_t before = plain.size();
-    if (action("miUseSrchWords")->isChecked() && tab > 0) {
+    if (item(ReaderItem::UseSearchWords)->isChecked() && tab > 0) {
         CutSpeedReadWords(speedWords_);
         addSearchWordsToSpeedList(tab);
     }
@@ -694,7 +699,7 @@ void ReaderWindow::showSpeedRead(const ModuleDirEntry& e, const std::string& ins
         QStringLiteral("%1 enabled (Reduced by %2%)")
             .arg(mode == 1 ? QStringLiteral("Speed-read") : QStringLiteral("Super Speed-read"))
             .arg(reduced);
-    action("btnViewGraf")->setEnabled(HasViewableImage(text));
+    viewableImage_ = HasViewableImage(text);
     showPage(wbTextmdl_, text, insert, true);
     labelAp_->setStyleSheet(QStringLiteral("color:#0000FF; font-weight:bold"));
     labelAp_->setText(msg);
@@ -743,7 +748,7 @@ void ReaderWindow::addSearchWordsToSpeedList(int tab) {
 }
 
 void ReaderWindow::useSearchWordsToggled() {
-    if (!action("miUseSrchWords")->isChecked()) CutSpeedReadWords(speedWords_);
+    if (!item(ReaderItem::UseSearchWords)->isChecked()) CutSpeedReadWords(speedWords_);
     const ModuleDirEntry* e = entryAt(position_);
     if (!e) return;
     const uint8_t kind = e->normalisedKind();

@@ -1,7 +1,9 @@
 #include "reporting/qt/ReportExportDialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,6 +14,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include "platform/FileSystem.h"
@@ -125,9 +128,25 @@ void TfrmReportsExportDlg::setFilename(const std::string& name) {
     okKeyLabel->setEnabled(!trimmed.empty());
 }
 
+static std::string reportsFolder() {
+    // Where the reports' own files go: the desktop's documents folder.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
+    return platform::toCp1252(folder);
+}
+
 void TfrmReportsExportDlg::selectFile() {
-    const auto dialog = saveFileDialog ? saveFileDialog : [this](const std::string& offered) {
+    const auto choose = saveFileDialog ? saveFileDialog : [this](const std::string& offered) {
         return desktopSaveDialog(this, offered);
+    };
+    // The dialog starts where the last export went, else where reports go; never in whatever
+    // folder the program happened to be started from.
+    const auto dialog = [&choose](const std::string& offered) {
+        const std::string chosen =
+            choose(exportDialogStart(offered, lastExportFolder(), reportsFolder()));
+        if (const size_t slash = chosen.find_last_of('/'); slash != std::string::npos)
+            lastExportFolder() = chosen.substr(0, slash + 1);
+        return chosen;
     };
     const std::string chosen = ChooseExportFile(
         fileName_, dialog,

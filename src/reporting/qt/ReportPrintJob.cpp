@@ -13,6 +13,7 @@
 #include "platform/PdfFile.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
+#include "reporting/ReportingState.h"
 #include "reporting/qt/QtReportHost.h"
 
 namespace korva {
@@ -204,7 +205,12 @@ bool ReportPrintJob::finish(bool abort) {
     else if (const platform::FsResult r = pending_->commit(size); !r)
         why = reasonOf(r.message);
     pending_.reset();
-    if (why.empty()) return true;
+    if (why.empty()) {
+        if (gReportFileWritten)
+            gReportFileWritten(
+                platform::toCp1252(platform::displayPath(platform::nativePath(target_))));
+        return true;
+    }
     fail(why);
     return false;
 }

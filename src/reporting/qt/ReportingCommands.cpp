@@ -76,6 +76,11 @@ std::string reportCaption(int32_t kind) {
 
 void registerReporting(Workspace& workspace) {
     Workspace* w = &workspace;
+    // Where a report's PDF file went is said on the status line, with its full name.
+    gReportFileWritten = [w](const std::string& file) {
+        if (const auto show = w->services().find(service::kShowStatusNote))
+            show("PDF file written: " + file);
+    };
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
         // A report whose generator is not built keeps its commands unavailable.
         const bool built = static_cast<bool>(generatorOf(kind));
@@ -122,6 +127,7 @@ void registerReporting(Workspace& workspace) {
 }
 
 void unregisterReporting(Workspace& workspace) {
+    gReportFileWritten = {};
     workspace.services().withdraw(service::kPreviewRiskWorksheet);
     workspace.services().withdraw(service::kShowHtmlReport);
     workspace.services().withdraw(service::kSetGraphicalReportImpact);

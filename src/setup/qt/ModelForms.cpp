@@ -133,7 +133,7 @@ std::string TfrmManageBaselines::selectedModel() const {
 
 bool TfrmManageBaselines::scanForKnowledgeModels() {
     if (!scanManagerModels(folders_, models_)) {
-        Warn(kNoModelRightsMessage);
+        Warn(modelListOpenFailedMessage(folders_));
         return false;
     }
     if (!models_.refusedNames.empty()) Warn(refusedModelNamesMessage(models_.refusedNames));
@@ -169,7 +169,7 @@ void TfrmManageBaselines::ElemNameEditChange() {
 
 bool TfrmManageBaselines::writeBLlist() {
     if (writeManagerModelList(folders_, models_)) return true;
-    Warn(kModelListWriteFailed);
+    Warn(modelListWriteFailedMessage(folders_));
     return false;
 }
 

@@ -354,15 +354,12 @@ void TfrmDisplayOpts::buildFontPanel(QGridLayout* grid, int row) {
     QStringList families = QFontDatabase::families();
     families.sort(Qt::CaseInsensitive);
     fontBox_->addItems(families);
-    // The list holds the installed families; the stored name ("Arial") is selected through
-    // the family that shows it, and stays the working font's name while that entry is chosen.
+    // The box selects the stored font's own name, else "Arial", else the first entry: a
+    // family the desktop would draw in its place is never shown as if it were the font.
     storedFontName_ = options_.fontName;
-    storedFamily_ = platform::desktopFontFamily(platform::fromCp1252(storedFontName_));
+    storedFamily_ = platform::fromCp1252(storedFontName_);
     int at = fontBox_->findText(storedFamily_, Qt::MatchFixedString);
-    if (at < 0) {
-        at = fontBox_->findText(platform::desktopFontFamily(QStringLiteral("Arial")),
-                                Qt::MatchFixedString);
-    }
+    if (at < 0) at = fontBox_->findText(QStringLiteral("Arial"), Qt::MatchFixedString);
     if (at < 0 && fontBox_->count() > 0) at = 0;
     fontBox_->setCurrentIndex(at);
     if (at >= 0) options_.fontName = workingFontName(fontBox_->itemText(at));

@@ -154,6 +154,9 @@ void Tmain::registerWindowCommands() {
                                       if (map->buttonRun == kind)
                                           rememberButtonDestination(*map, kind, destination);
                                   });
+    workspace_.services().provide(service::kShowStatusNote, [this](const std::string& text) {
+        workspace_.setStatusNote(text);
+    });
 }
 
 QToolButton* Tmain::addToolButton(QWidget* bar, PanelButton which, std::string_view id,

@@ -12,7 +12,7 @@
 #include "shell/Workspace.h"
 #include "shell/qt/DataArchiveUnpacking.h"
 #include "sync/qt/SyncCommands.h"
-#include "update/qt/UpdateCommands.h"
+#include "update/commands/UpdateCommands.h"
 
 namespace korva {
 

@@ -155,7 +155,7 @@ TfrmAutoExtract::TfrmAutoExtract(int32_t elementIndex, QWidget* parent)
     rootChanged();
 
     saver_ = new TFormSaver(this);
-    saver_->setKey(programSettingsKey() + "\\Forms\\frmAutoExtract");
+    saver_->setKey(programSettingsKey());
     saver_->setScreenCentred(true);
     saver_->Loaded();
 }

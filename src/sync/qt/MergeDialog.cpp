@@ -303,7 +303,7 @@ TfrmMerge::TfrmMerge(std::unique_ptr<TElement>& master, QWidget* parent)
     connect(lbxFileList_, &QListWidget::currentRowChanged, this, [this] { setButtonStatus(); });
 
     saver_ = new TFormSaver(this);
-    saver_->setKey(programSettingsKey() + "\\Forms\\frmMerge");
+    saver_->setKey(programSettingsKey());
     saver_->setScreenCentred(true);
     saver_->Loaded();
     setButtonStatus();

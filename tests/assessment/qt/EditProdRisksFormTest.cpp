@@ -28,6 +28,7 @@
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
+#include "platform/Registry.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 
@@ -91,6 +92,9 @@ protected:
         QKeyEvent release(QEvent::KeyRelease, key, mods);
         QApplication::sendEvent(target, &release);
     }
+
+    // Destroys the window, which writes its placement.
+    void DestroyForm() { form_.reset(); }
 
     static std::string Text(const QLabel* label) { return platform::toCp1252(label->text()); }
 
@@ -216,3 +220,31 @@ TEST_F(EditProdRisksFormTest, GroupWithoutItemsShowsNothing) {
 }
 
 } // namespace
+
+// A placement an earlier version wrote one level too deep is taken once, and the next close
+// writes it where it belongs and removes the misplaced one.
+TEST_F(EditProdRisksFormTest, PlacementUnderTheDoubledKeyIsReadOnceAndWrittenWhereItBelongs) {
+    auto& reg = platform::registry();
+    constexpr auto hive = platform::Hive::CurrentUser;
+    const std::string right = programSettingsKey() + "\\Forms\\frmEditProdRisks";
+    const std::string doubled = right + "\\Forms\\frmEditProdRisks";
+    reg.deleteKey(hive, right);
+    for (const auto& [name, value] : {std::pair<const char*, uint32_t>{"Left", 30},
+                                      {"Top", 40},
+                                      {"Width", 900},
+                                      {"Height", 820},
+                                      {"WindowState", 0}})
+        ASSERT_TRUE(reg.writeDword(hive, doubled, name, value));
+    TElement& element = openDemo();
+    TProdRisk* first = asProdRisk(element.riskTypes[1].items.Get(0));
+    ASSERT_NE(first, nullptr);
+    QSize shownSize;
+    Run(element, 1, first->catIndex, first->idnum,
+        [&](TfrmEditProdRisks& form) { shownSize = form.size(); });
+    EXPECT_EQ(shownSize, QSize(900, 820));
+    DestroyForm();
+    EXPECT_EQ(reg.readDword(hive, right, "Width"), 900u);
+    EXPECT_EQ(reg.readDword(hive, right, "Height"), 820u);
+    EXPECT_FALSE(reg.keyExists(hive, doubled));
+    EXPECT_FALSE(reg.keyExists(hive, right + "\\Forms"));
+}

@@ -27,6 +27,9 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -160,10 +163,10 @@ protected:
 
 TEST_F(ReaderOutputTest, SpeedReadingShowsTheReducedModuleAndItsPercentage) {
     openA();
-    EXPECT_TRUE(window->action("miSpeedRead")->isEnabled());
+    EXPECT_TRUE(window->item(reader::ReaderItem::SpeedRead)->isEnabled());
     window->setReadingMode(1);
     EXPECT_EQ(window->readingMode(), 1);
-    EXPECT_TRUE(window->action("miSpeedRead")->isChecked());
+    EXPECT_TRUE(window->item(reader::ReaderItem::SpeedRead)->isChecked());
     EXPECT_NE(shown().find("The manual is short."), std::string::npos);
     EXPECT_EQ(shown().find("few words"), std::string::npos);
     const QString message = window->readingModeMessage();
@@ -191,7 +194,7 @@ TEST_F(ReaderOutputTest, BookmarkSurvivesARestartAndJumpsToItsModule) {
     window->addBookmarkCommand(); // the same module again: refused
     ASSERT_EQ(window->bookmarks().size(), 1u);
     EXPECT_EQ(window->bookmarks().items()[0].description, "SM-1:Fire Doors");
-    EXPECT_TRUE(window->action("miEditbkmk")->isEnabled());
+    EXPECT_TRUE(window->item(reader::ReaderItem::EditBookmark)->isEnabled());
     window->close();
     std::string bytes;
     ASSERT_EQ(files::readFile(window->bookmarkFile(), 1 << 20, bytes), files::ReadResult::Ok);
@@ -292,9 +295,9 @@ TEST_F(ReaderOutputTest, ImageViewerZoomsFitsSavesAndReportsMissingFiles) {
 
 TEST_F(ReaderOutputTest, ViewImageOpensTheViewerOnTheModuleImages) {
     openA();
-    EXPECT_FALSE(window->action("btnViewGraf")->isEnabled());
+    EXPECT_FALSE(window->item(reader::ReaderItem::ViewImageButton)->isEnabled());
     window->clickContentNode(4);
-    ASSERT_TRUE(window->action("btnViewGraf")->isEnabled());
+    ASSERT_TRUE(window->item(reader::ReaderItem::ViewImageButton)->isEnabled());
     int shownImages = -1;
     modal = [&](QDialog& d) {
         if (auto* v = qobject_cast<GraphViewer*>(&d)) {
@@ -304,7 +307,7 @@ TEST_F(ReaderOutputTest, ViewImageOpensTheViewerOnTheModuleImages) {
         }
         return 0;
     };
-    window->action("btnViewGraf")->trigger();
+    window->item(reader::ReaderItem::ViewImageButton)->trigger();
     EXPECT_EQ(shownImages, 1);
 }
 
@@ -316,7 +319,7 @@ TEST_F(ReaderOutputTest, PrintingTheBookGivesCoverContentsAndNumberedPages) {
     window->printer().setOutputFormat(QPrinter::PdfFormat);
     window->printer().setOutputFileName(pdf);
     answerOutput(3, QStringLiteral("Fire \"Safety\" Course"));
-    window->action("miPrint")->trigger();
+    window->item(reader::ReaderItem::Print)->trigger();
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(60000));
@@ -375,6 +378,9 @@ TEST_F(ReaderOutputTest, PrintingToPdfProposesAFileAndWorksAgainAfterAFailure) {
     EXPECT_TRUE(files::fileExists(platform::NativePath(documents + "/Fire Doors.pdf")))
         << "documents folder made";
     EXPECT_TRUE(ui.calls().empty()) << ui.calls().front().text;
+    // The status line says where the file went, with its full name.
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+              "PDF file written: " + documents + "/Fire Doors.pdf");
 
     // A typed file in a folder that cannot be made fails with a message in front...
     ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "blocker"), "a file, not a folder"));
@@ -383,6 +389,8 @@ TEST_F(ReaderOutputTest, PrintingToPdfProposesAFileAndWorksAgainAfterAFailure) {
     ASSERT_EQ(ui.calls().size(), 1u);
     EXPECT_NE(ui.calls().back().text.find("The printer could not be started."), std::string::npos);
     EXPECT_FALSE(ui.printingWindowShown);
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(),
+              "PDF file written: " + documents + "/Fire Doors.pdf"); // not the failed one
     // ...and the next print, to a typed name without a folder or an extension, works.
     typed = QStringLiteral("second try");
     window->printOrExport(output::Print);
@@ -447,7 +455,7 @@ TEST_F(ReaderOutputTest, ExportWritesOneFileWithPicturesAndReportsFailures) {
     openA();
     exportPath = dir + "out/sub/book.html";
     answerOutput(3);
-    window->action("miExport")->trigger();
+    window->item(reader::ReaderItem::Export)->trigger();
     std::string html;
     ASSERT_EQ(files::readFile(platform::NativePath(exportPath), 1 << 20, html),
               files::ReadResult::Ok);
@@ -548,13 +556,13 @@ TEST_F(ReaderOutputTest, CaptureAssociationsRegistersHandbooksForThisCopy) {
         tools.push_back(command);
         return true;
     };
-    ASSERT_TRUE(window->action("miAssociate")->isEnabled());
+    ASSERT_TRUE(window->item(reader::ReaderItem::CaptureAssociations)->isEnabled());
     ui.queueAnswer(platform::idCancel);
-    window->action("miAssociate")->trigger();
+    window->item(reader::ReaderItem::CaptureAssociations)->trigger();
     const std::string entry = platform::userDataFolder() + "applications/veltrum.desktop";
     EXPECT_FALSE(files::fileExists(platform::NativePath(entry)));
     ui.queueAnswer(platform::idOk);
-    window->action("miAssociate")->trigger();
+    window->item(reader::ReaderItem::CaptureAssociations)->trigger();
     std::string text;
     ASSERT_EQ(files::readFile(platform::NativePath(entry), 1 << 20, text), files::ReadResult::Ok);
     EXPECT_NE(text.find("Exec=\"" + dir + "veltrum\" %f"), std::string::npos);
@@ -593,3 +601,29 @@ TEST_F(ReaderOutputTest, CancelledLibrarySearchShowsTheMatchesFoundSoFar) {
 }
 
 } // namespace
+
+// Escape closes the viewer as its Close button does, wherever the focus is, and the viewer
+// keeps the size it was closed with.
+TEST_F(ReaderOutputTest, EscapeClosesTheImageViewerFromAnyOfItsControls) {
+    const std::string a = dir + "a.png";
+    ASSERT_TRUE(files::writeFile(platform::NativePath(a), png(40, 20)));
+    const std::string placement = std::string(kReaderKey) + "\\forms\\helpGraphForm";
+    int width = 500;
+    for (const char* focus : {"GraphList", "ScrollBox1", "zoom11Btn"}) {
+        {
+            GraphViewer viewer({{a, "First"}, {a, "Again"}}, 0);
+            QTimer::singleShot(0, &viewer, [&viewer, focus, width] {
+                viewer.resize(width, 400);
+                QWidget* w = viewer.findChild<QWidget*>(QString::fromLatin1(focus));
+                w->setFocus();
+                QTest::keyClick(w, Qt::Key_Escape);
+            });
+            QTimer::singleShot(3000, &viewer, [&viewer] { viewer.done(99); }); // no Escape
+            EXPECT_EQ(viewer.exec(), QDialog::Rejected) << focus;
+        }
+        EXPECT_EQ(platform::registry().readDword(platform::Hive::CurrentUser, placement, "Width"),
+                  static_cast<uint32_t>(width))
+            << focus;
+        width += 10;
+    }
+}

@@ -486,10 +486,10 @@ TEST(ReaderUpdateCommands, StatesAtStartAndTheEmptyLibrary) {
         if (c.descriptionFile) std::ofstream(dir + description) << "\x02";
         reader::ReaderWindow window;
         ASSERT_TRUE(window.startUp(c.args));
-        QAction* check = window.action("miUpdate");
+        QAction* check = window.item(reader::ReaderItem::CheckForUpdates);
         EXPECT_EQ(check->isEnabled(), c.enabled);
         EXPECT_NE(check->toolTip().toStdString().find(c.hint), std::string::npos);
-        EXPECT_TRUE(window.action("AutoUpdateOptions1")->isEnabled());
+        EXPECT_TRUE(window.item(reader::ReaderItem::AutoUpdateOptions)->isEnabled());
     }
     platform::setUi(previous);
     platform::setProgramFolderForTests("");

@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -333,7 +334,7 @@ TEST_F(ReaderWindowTest, LinksAreFollowedByMouseAndKeyboard) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     clickLink(text, QStringLiteral("VQLink://Fire%20doors/"));
     window->back();
-    ASSERT_TRUE(window->action("btnforwd")->isEnabled());
+    ASSERT_TRUE(window->item(reader::ReaderItem::ForwardButton)->isEnabled());
     text->setFocus();
     for (int i = 0; i < 2; ++i) QTest::keyClick(text, Qt::Key_Tab);
     ASSERT_EQ(text->focusedLink(), QStringLiteral("VQLink://LIFTS/#end"));
@@ -371,7 +372,7 @@ TEST_F(ReaderWindowTest, LinksLeadToModulesAndOtherBooksAndBackAndForwardReturn)
     EXPECT_EQ(window->position(), (BookPosition{0, 0}));
     EXPECT_EQ(window->currentBook()->tabCount, 1); // the search tab came back with the book
     EXPECT_EQ(window->treeTabCount(), 2);
-    EXPECT_TRUE(window->action("btnforwd")->isEnabled());
+    EXPECT_TRUE(window->item(reader::ReaderItem::ForwardButton)->isEnabled());
     window->forward();
     EXPECT_EQ(window->handbook().title(), "Building Guide");
 }
@@ -482,7 +483,7 @@ TEST_F(ReaderWindowTest, ShowLocationInBookAfterARepeatedLibrarySearchKeepsTheMo
 
 TEST_F(ReaderWindowTest, OptionsAndColumnsAreSavedAtShutdown) {
     openA({"nosave"});
-    window->action("miHighlightAll")->setChecked(true);
+    window->item(reader::ReaderItem::HighlightAll)->setChecked(true);
     window->close();
     auto& reg = platform::registry();
     const std::string k = std::string(kReaderKey) + "\\Options";
@@ -546,10 +547,10 @@ TEST_F(ReaderWindowTest, LibraryTypeAheadAndColumnsFollowTheRules) {
     for (int c = 5; c >= 0; --c) window->toggleColumn(c);
     EXPECT_FALSE(list->header()->isSectionHidden(0));
     EXPECT_TRUE(list->header()->isSectionHidden(1));
-    EXPECT_FALSE(window->action("miSortbyAuthor")->isEnabled());
+    EXPECT_FALSE(window->item(reader::ReaderItem::SortByAuthor)->isEnabled());
     window->toggleColumn(1);
     EXPECT_FALSE(list->header()->isSectionHidden(1));
-    EXPECT_TRUE(window->action("miSortbyAuthor")->isEnabled());
+    EXPECT_TRUE(window->item(reader::ReaderItem::SortByAuthor)->isEnabled());
 }
 
 TEST_F(ReaderWindowTest, RequestAndQuestionFilesAreShownAndLibraryTabsStepBackAndForward) {
@@ -584,7 +585,7 @@ TEST_F(ReaderWindowTest, RequestAndQuestionFilesAreShownAndLibraryTabsStepBackAn
     window->back();
     EXPECT_EQ(window->currentLibraryTab(), 0);
     EXPECT_EQ(window->library().shownCount, 2);
-    EXPECT_TRUE(window->action("btnforwd")->isEnabled());
+    EXPECT_TRUE(window->item(reader::ReaderItem::ForwardButton)->isEnabled());
     window->forward();
     EXPECT_EQ(window->currentLibraryTab(), 1);
     EXPECT_EQ(window->library().shownCount, 1);
@@ -611,4 +612,108 @@ TEST_F(ReaderWindowTest, AddBookmarkIsWideEnoughForItsCaptionAndText) {
     // Beside the caption the title bar holds the window's buttons.
     EXPECT_GE(shown.width(), captionWidth + 100);
     EXPECT_GE(shown.width(), textWidth);
+}
+
+namespace {
+
+// Every item exists under its handle, sits in a menu or the toolbar, and is enabled and shown
+// exactly as its rule says over the window's present state.
+void expectItemsFollowTheirRules(const ReaderWindow& window, const char* where) {
+    const ReaderItemState state = window.itemState();
+    for (size_t i = 0; i < kReaderItemCount; ++i) {
+        const auto which = static_cast<ReaderItem>(i);
+        const QAction* a = window.item(which);
+        ASSERT_NE(a, nullptr) << where << ": item " << i;
+        const std::string name(readerItemRule(which).objectName);
+        EXPECT_FALSE(a->associatedObjects().isEmpty()) << where << ": " << name;
+        // A hidden action also counts as disabled.
+        const bool visible = readerItemVisible(which, state);
+        EXPECT_EQ(a->isVisible(), visible) << where << ": " << name;
+        EXPECT_EQ(a->isEnabled(), visible && readerItemEnabled(which, state))
+            << where << ": " << name;
+    }
+}
+
+} // namespace
+
+TEST_F(ReaderWindowTest, EveryMenuAndToolbarItemFollowsItsRuleOnBothPages) {
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->formShow();
+    ASSERT_TRUE(window->libraryPageShown());
+    expectItemsFollowTheirRules(*window, "book list");
+    for (ReaderItem off :
+         {ReaderItem::CloseBook, ReaderItem::Print, ReaderItem::PrintButton, ReaderItem::CopyButton,
+          ReaderItem::BackButton, ReaderItem::ForwardButton, ReaderItem::CloseSearchTab})
+        EXPECT_FALSE(window->item(off)->isEnabled()) << readerItemRule(off).objectName;
+    EXPECT_TRUE(window->item(ReaderItem::SortBy)->isEnabled());
+    EXPECT_FALSE(window->item(ReaderItem::SpeedRead)->isVisible());
+
+    // A library search tab: Back and Close search tab; Forward once a tab lies to the right.
+    TQIRNOptions o;
+    o.searchText = "doors";
+    window->librarySearch(o);
+    expectItemsFollowTheirRules(*window, "library search tab");
+    EXPECT_TRUE(window->item(ReaderItem::BackButton)->isEnabled());
+    EXPECT_TRUE(window->item(ReaderItem::CloseSearchTab)->isEnabled());
+    window->back();
+    expectItemsFollowTheirRules(*window, "back on the book list");
+    EXPECT_TRUE(window->item(ReaderItem::ForwardButton)->isEnabled());
+
+    // The reading page: the book's commands, the reading modes shown, sorting off.
+    answer = false;
+    window->libraryView()->setCurrentIndex(window->libraryView()->model()->index(1, 0));
+    window->openSelectedBook();
+    ASSERT_TRUE(window->bookLoaded());
+    expectItemsFollowTheirRules(*window, "reading page");
+    EXPECT_TRUE(window->item(ReaderItem::PrintButton)->isEnabled());
+    EXPECT_TRUE(window->item(ReaderItem::EmailAuthor)->isEnabled());
+    EXPECT_TRUE(window->item(ReaderItem::SpeedRead)->isVisible());
+    EXPECT_FALSE(window->item(ReaderItem::SortBy)->isEnabled());
+    EXPECT_FALSE(window->item(ReaderItem::CopyButton)->isEnabled());
+    // A selection in the text enables Copy; the next module shown disables it again.
+    window->textView()->selectAll();
+    EXPECT_TRUE(window->item(ReaderItem::CopyButton)->isEnabled());
+    window->clickContentNode(2);
+    EXPECT_FALSE(window->item(ReaderItem::CopyButton)->isEnabled());
+    expectItemsFollowTheirRules(*window, "after a module");
+
+    // Closing the book: the library's items again, Forward off although a tab lies right.
+    answer = true;
+    window->closeBookCommand();
+    ASSERT_TRUE(window->libraryPageShown());
+    expectItemsFollowTheirRules(*window, "book closed");
+    EXPECT_FALSE(window->item(ReaderItem::ForwardButton)->isEnabled());
+    EXPECT_FALSE(window->item(ReaderItem::PrintButton)->isEnabled());
+}
+
+TEST_F(ReaderWindowTest, RangeColourRunsAcrossParagraphsAndEndsWithTheLastHit) {
+    fixtures::BookSpec c;
+    c.title = "Drills";
+    c.modules = {{"Drills", 1, 0, 0,
+                  page("<P>Fire exits open outwards.</P><P>Fire drills and exits daily.</P>"
+                       "<P>Last words here.</P>")}};
+    write("c.hb4", c);
+    ASSERT_TRUE(window->startUp({"open=" + dir + "c.hb4", "nosplash"}));
+    window->formShow();
+    search("fire exits");
+    ASSERT_EQ(window->currentTreeTab(), 1);
+    // The colour of each stretch of text as the reader draws it, stretch by stretch.
+    std::vector<std::pair<std::string, std::string>> drawn;
+    QTextDocument* doc = window->textView()->document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            drawn.emplace_back(
+                it.fragment().text().toStdString(),
+                it.fragment().charFormat().foreground().color().name().toStdString());
+    const std::string green = "#008000", red = "#ff0000", black = "#000000";
+    const std::vector<std::pair<std::string, std::string>> expected = {{"Fire", red},
+                                                                       {" ", green},
+                                                                       {"exits", red},
+                                                                       {" open outwards.", green},
+                                                                       {"Fire", red},
+                                                                       {" drills and ", green},
+                                                                       {"exits", red},
+                                                                       {" daily.", black},
+                                                                       {"Last words here.", black}};
+    EXPECT_EQ(drawn, expected);
 }

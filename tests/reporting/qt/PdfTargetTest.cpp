@@ -17,6 +17,7 @@
 #include "platform/FileSystem.h"
 #include "platform/TestFileSystems.h"
 #include "platform/UiServices.h"
+#include "reporting/ReportingState.h"
 #include "reporting/qt/HtmlReportViewer.h"
 #include "reporting/qt/QtReportHost.h"
 #include "reporting/qt/ReportPrintJob.h"
@@ -117,6 +118,25 @@ TEST_F(PdfTargetRun, EachKindWritesItsOwnFileAndAsksBeforeReplacingOne) {
     ui.queueAnswer(platform::idNo);
     EXPECT_FALSE(Print("Risk Detail Report"));
     EXPECT_EQ(ui.calls().size(), 1u);
+}
+
+// Every PDF file a report wrote is named in full for the status line; a print that failed names
+// none.
+TEST_F(PdfTargetRun, EveryWrittenPdfFileIsNamedInFullForTheStatusLine) {
+    std::vector<std::string> told;
+    gReportFileWritten = [&](const std::string& file) { told.push_back(file); };
+    ASSERT_TRUE(Print("Summary Report"));
+    EXPECT_EQ(told, std::vector<std::string>{
+                        QDir::toNativeSeparators(File("Summary Report.pdf")).toStdString()});
+    {
+        platform::FaultyFileSystem faulty(platform::fileSystem());
+        platform::ScopedFileSystem scoped(faulty);
+        faulty.reset({.diskFullAfter = 300});
+        ui.queueAnswer(platform::idYes);
+        EXPECT_FALSE(Print("Summary Report"));
+    }
+    EXPECT_EQ(told.size(), 1u);
+    gReportFileWritten = {};
 }
 
 // A print dialog that ended with Print has asked about replacing the file it names (Qt's

@@ -25,6 +25,7 @@
 #include "model/UteqDates.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
 #include "reporting/MatrixReport.h"
 #include "reporting/OverviewReport.h"
 #include "reporting/PptExportRules.h"
@@ -925,6 +926,40 @@ TEST_F(PptExportTest, ExportDialogRangeAndFile) {
     TfrmReportsExportDlg single(opts);
     EXPECT_FALSE(single.pagesRB->isEnabled());
     EXPECT_FALSE(single.fromEdit->isEnabled());
+}
+
+// The file dialog of the viewer's Export starts where reports go, not in the folder the program
+// was started from, and after a choice in the folder chosen last.
+TEST_F(PptExportTest, ExportFileDialogStartsWhereReportsGoThenInTheLastFolder) {
+    QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+    TExportOpts opts;
+    opts.pageCount = 1;
+    std::vector<std::string> offered;
+    std::string pick = out + "deck.pptx";
+    const auto dialog = [&](const std::string& start) {
+        offered.push_back(start);
+        return pick;
+    };
+    TfrmReportsExportDlg first(opts);
+    first.saveFileDialog = dialog;
+    first.selectFile();
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], platform::toCp1252(documents) + "/");
+    EXPECT_EQ(first.fileName(), out + "deck.pptx");
+
+    TfrmReportsExportDlg second(opts);
+    second.saveFileDialog = dialog;
+    pick.clear(); // cancelled
+    second.selectFile();
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[1], out);
+    // A name with its folder starts there.
+    opts.fileName = "/elsewhere/old.pptx";
+    TfrmReportsExportDlg third(opts);
+    third.saveFileDialog = dialog;
+    third.selectFile();
+    EXPECT_EQ(offered.back(), "/elsewhere/old.pptx");
 }
 
 TEST_F(PptExportTest, PrintReportDialogExportsPresentations) {

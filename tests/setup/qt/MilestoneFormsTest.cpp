@@ -358,7 +358,8 @@ TEST_F(FormsTest, ManagerNeverWritesThroughPlantedLinksAndAsksBeforeReplacingAnU
     EXPECT_NE(readText(ModelPath(folder, "Other")), "someone's file");
     EXPECT_EQ(readText(folder + kModelListName), "+One\r\n+Other\r\n");
 
-    // A link planted at the list: the list is not written through it and no model is made.
+    // A link planted at the list: the list is not written through it, the message says a link
+    // is there, and no model is made.
     std::filesystem::remove(folder + kModelListName);
     std::ofstream(victims + "list.txt") << "victim's list";
     std::filesystem::create_symlink(victims + "list.txt", folder + kModelListName);
@@ -366,9 +367,23 @@ TEST_F(FormsTest, ManagerNeverWritesThroughPlantedLinksAndAsksBeforeReplacingAnU
     form.ElemNameEdit->setText("M3");
     form.saveBtnClick();
     ASSERT_FALSE(ui.calls().empty());
-    EXPECT_EQ(ui.calls().back().text, kModelListWriteFailed);
+    EXPECT_EQ(ui.calls().back().text,
+              "Unable to update knowledge-model information file!\r\r\"" + folder + kModelListName +
+                  "\" is a symbolic link; the list is not written over it or through it.");
     EXPECT_EQ(readText(victims + "list.txt"), "victim's list");
     EXPECT_FALSE(platform::fileSystem().exists(platform::NativePath(ModelPath(folder, "M3"))));
+
+    // A folder at the list's name: the manager does not open and says what is there.
+    std::filesystem::remove(folder + kModelListName);
+    std::filesystem::create_directory(folder + kModelListName);
+    ui.clear();
+    TfrmManageBaselines again(*element, knowledgeModelFolders(folder, true));
+    EXPECT_FALSE(again.scanForKnowledgeModels());
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, "The knowledge-model information file cannot be used!\r\r\"" +
+                                      folder + kModelListName +
+                                      "\" is a folder; the list is not written over it or "
+                                      "through it.");
 }
 
 } // namespace

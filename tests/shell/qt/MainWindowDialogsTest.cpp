@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTextBrowser>
 #include <QTimer>
@@ -32,6 +34,7 @@
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/QtText.h"
 #include "reporting/qt/RtfReportViewer.h"
 #include "shell/DialogCommands.h"
 #include "shell/GridCommands.h"
@@ -92,27 +95,51 @@ TEST_F(DialogsTest, AFontNameThatIsNotInstalledDisablesOk) {
     EXPECT_TRUE(dialog.f10Label()->isEnabled());
 }
 
-// The stored grid font "Arial" shows as the desktop family that draws it; Ok without a
-// change of the font keeps the stored text, and only choosing another family changes it.
-TEST_F(DialogsTest, TheStoredFontShowsAsItsDesktopFamilyAndOkKeepsIt) {
-    const QString shown = platform::desktopFontFamily(QStringLiteral("Arial"));
+// The font box selects the stored font's name, else "Arial", else the first entry, never a
+// family the desktop draws in the font's place; Ok without a change keeps the stored spelling
+// of a listed name, and choosing another family changes it.
+TEST_F(DialogsTest, TheFontBoxSelectsTheStoredNameElseArialElseTheFirstEntry) {
+    QStringList families = QFontDatabase::families();
+    families.sort(Qt::CaseInsensitive);
+    ASSERT_FALSE(families.isEmpty());
+    const auto listed = [&](const QString& name) {
+        return families.contains(name, Qt::CaseInsensitive);
+    };
+    const QString fallback =
+        listed(QStringLiteral("Arial"))
+            ? families[families.indexOf(QRegularExpression(
+                  QStringLiteral("^Arial$"), QRegularExpression::CaseInsensitiveOption))]
+            : families.first();
+    const std::string fallbackName =
+        listed(QStringLiteral("Arial")) ? std::string("Arial") : platform::toCp1252(fallback);
     struct Case {
-        const char* stored;
+        std::string stored;
+        QString shown;
         QString choose; // empty: the user does not touch the font box
-        const char* expected;
+        std::string expected;
     };
-    const Case cases[] = {
-        {"Arial;Bold;8", {}, "Arial;Bold;8"},
-        {"Arial;Bold;8", shown, "Arial;Bold;8"},
-        {"arial;Italic;10", {}, "arial;Italic;10"},
-        {"Arial;Bold;8", QStringLiteral("Liberation Serif"), "Liberation Serif;Bold;8"},
+    std::vector<Case> cases = {
+        {"Arial;Bold;8", fallback, {}, fallbackName + ";Bold;8"},
+        {"No Such Font Anywhere;Italic;10",
+         fallback,
+         {},
+         platform::toCp1252(fallback) + ";Italic;10"},
     };
+    if (listed(QStringLiteral("Arial")))
+        cases.push_back({"arial;Italic;10", fallback, {}, "arial;Italic;10"});
+    if (listed(QStringLiteral("Liberation Serif"))) {
+        cases.push_back({"Liberation Serif;Bold;8",
+                         QStringLiteral("Liberation Serif"),
+                         {},
+                         "Liberation Serif;Bold;8"});
+        cases.push_back({"Arial;Bold;8", fallback, QStringLiteral("Liberation Serif"),
+                         "Liberation Serif;Bold;8"});
+    }
     for (const Case& c : cases) {
         mainDisplayFont = c.stored;
         TfrmDisplayOpts dialog;
-        EXPECT_EQ(dialog.fontBox()->currentText(), shown) << c.stored;
+        EXPECT_EQ(dialog.fontBox()->currentText(), c.shown) << c.stored;
         if (!c.choose.isEmpty()) {
-            if (dialog.fontBox()->findText(c.choose) < 0) continue; // family not installed
             dialog.fontBox()->setEditText(QStringLiteral("x"));
             dialog.fontBox()->setEditText(c.choose);
         }

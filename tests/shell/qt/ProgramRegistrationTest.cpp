@@ -37,7 +37,7 @@
 #include "sync/ServerElements.h"
 #include "sync/qt/ServerCommands.h"
 #include "sync/qt/SyncCommands.h"
-#include "update/qt/UpdateCommands.h"
+#include "update/commands/UpdateCommands.h"
 
 using namespace korva;
 
@@ -240,6 +240,17 @@ TEST_F(ProgramRegistrationTest,
 
 // The rules of the element commands over fixture elements: open modes, file types, server
 // keeping and the current user's rights, as the whole program registers them.
+// A report's PDF file is named in full on the main window's status line once it is written.
+TEST_F(ProgramRegistrationTest, TheStatusLineSaysWhereAReportsPdfFileWasWritten) {
+    WholeProgram program(testenv::makeScratchFolder());
+    EXPECT_FALSE(program.window->statusNoteLabel()->isVisibleTo(&*program.window));
+    ASSERT_TRUE(static_cast<bool>(gReportFileWritten));
+    gReportFileWritten("/home/u/Documents/Summary Report.pdf");
+    EXPECT_EQ(program.window->statusNoteLabel()->text(),
+              QStringLiteral("PDF file written: /home/u/Documents/Summary Report.pdf"));
+    EXPECT_TRUE(program.window->statusNoteLabel()->isVisibleTo(&*program.window));
+}
+
 TEST_F(ProgramRegistrationTest, CommandStatesFollowOpenModeFileTypeServerAndRights) {
     struct Case {
         const char* what;

@@ -1,4 +1,4 @@
-#include "update/qt/UpdateCommands.h"
+#include "update/commands/UpdateCommands.h"
 
 #include "platform/LayerReset.h"
 #include "platform/UiServices.h"
@@ -178,5 +178,5 @@ void unregisterUpdate(Workspace& workspace) {
 
 } // namespace korva
 
-KORVA_REGISTER_LAYER_RESET(update, platform::Layer::Update, platform::LayerPart::Qt,
+KORVA_REGISTER_LAYER_RESET(update_commands, platform::Layer::Update, platform::LayerPart::Qt,
                            korva::resetUpdateCommands);
