@@ -195,7 +195,7 @@ RichReport::RichReport() {
     sections_.back().body = newTwipsDocument();
 }
 
-bool RichReport::paginate(const std::function<bool()>& goOn) {
+bool RichReport::paginate(const std::function<bool()>& goOn, bool keepHeadings) {
     sectionPages_.clear();
     int32_t first = 0;
     for (RichSection& s : sections_) {
@@ -207,7 +207,7 @@ bool RichReport::paginate(const std::function<bool()>& goOn) {
         if (s.body->pageSize() != page) s.body->setPageSize(page);
         if (s.header && s.header->textWidth() != width) s.header->setTextWidth(width);
         if (s.footer && s.footer->textWidth() != width) s.footer->setTextWidth(width);
-        keepHeadingsWithText(*s.body);
+        if (keepHeadings) keepHeadingsWithText(*s.body);
         const int32_t pages = std::max(1, s.body->pageCount());
         // Page-number fields in the body show the page they stand on.
         const int32_t numberedFrom = firstNumbered_;

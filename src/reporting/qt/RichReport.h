@@ -79,11 +79,12 @@ public:
     void setFirstNumberedPage(int32_t page) { firstNumbered_ = page; }
     int32_t firstNumberedPage() const { return firstNumbered_; }
 
-    // Lays every section out on its pages, no page ending in a heading whose text follows on
-    // the next; call after changing the documents. A long report
+    // Lays every section out on its pages; call after changing the documents. With
+    // `keepHeadings` no page ends in a heading whose text follows on the next (a layout made
+    // only to measure the paragraphs leaves that out: it moves the paragraphs after). A long report
     // is laid out a section at a time: `goOn`, when given, is asked after each section and
     // stops the layout (returning false) when it answers false.
-    bool paginate(const std::function<bool()>& goOn = {});
+    bool paginate(const std::function<bool()>& goOn = {}, bool keepHeadings = true);
     int32_t pageCount() const;
     // Draws page `page` (from 0) with its header and footer; the painter is in twips, the
     // paper's top left corner at the origin. A selection in a section's body is highlighted.

@@ -196,8 +196,12 @@ TEST_F(DetailedReportOutput, NoPageOfTheRichTextLayoutsEndsInAHeading) {
                 RichReport report;
                 ASSERT_TRUE(MarkupToRichText(report, markup, nullptr, nullptr));
                 for (const RichSection& s : report.sections()) {
-                    for (QTextBlock b = s.body->begin(); b.isValid(); b = b.next())
+                    for (QTextBlock b = s.body->begin(); b.isValid(); b = b.next()) {
                         headingsSeen += isHeading(b);
+                        // Moving headings leaves every hanging indent set.
+                        EXPECT_FALSE(b.blockFormat().hasProperty(kHangingMarkProperty))
+                            << b.text().toStdString();
+                    }
                     for (const QTextBlock& last : LastParagraphs(s))
                         EXPECT_FALSE(last.isValid() && isHeading(last))
                             << layoutName << " " << size << "pt, breaks " << breaks << ": \""
