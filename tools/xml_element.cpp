@@ -7,18 +7,23 @@
 //   xml_element fixture demo|max OUTPUT.xml     one of our fixture elements as XML
 //
 // Messages the commands show on screen are written to standard error; the results list of an
-// import or a patch goes to standard output. Exit status 0 on success, 1 on failure, 2 on a
-// usage error.
+// import or a patch goes to standard output in the terminal's character set (the element's
+// texts are Windows-1252 bytes: a UTF-8 locale gets them as UTF-8). Exit status 0 on
+// success, 1 on failure, 2 on a usage error.
 #include "fixtures/ElementFixtures.h"
 #include "model/ElementStorage.h"
 #include "model/Settings.h"
 #include "model/XmlImport.h"
 #include "model/XmlPatch.h"
 #include "model/XmlWriter.h"
+#include "platform/CodePage.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <langinfo.h>
 #include <string>
+#include <strings.h>
 
 using namespace korva;
 
@@ -32,7 +37,23 @@ int Usage() {
     return 2;
 }
 
+// Whether the terminal takes UTF-8, as the locale of the environment says.
+bool utf8Terminal() {
+    static const bool utf8 = [] {
+        std::setlocale(LC_CTYPE, "");
+        const char* set = nl_langinfo(CODESET);
+        return set != nullptr && (strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "UTF8") == 0);
+    }();
+    return utf8;
+}
+
+// An element's text (Windows-1252) in the terminal's character set.
+std::string forTerminal(const std::string& text) {
+    return utf8Terminal() ? platform::cp1252ToUtf8(text) : text;
+}
+
 int Fail(const std::string& what) {
+    // File names in the messages are already the system's bytes.
     std::fprintf(stderr, "xml_element: %s\n", what.c_str());
     return 1;
 }
@@ -42,7 +63,7 @@ bool Load(const char* path, std::unique_ptr<TElement>& element) {
 }
 
 void printLines(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    for (const std::string& line : lines) std::printf("%s\n", forTerminal(line).c_str());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "sync/ApplyEngine.h"
 #include "sync/ChangeLog.h"
 #include "sync/Compare.h"
+#include "sync/FieldNames.h"
 #include "sync/ServerSink.h"
 
 namespace korva {
@@ -239,8 +240,8 @@ DeleteResult deletePerson(TElement& element, uint32_t personId, const Replacemen
             TLogKey key;
             key.questionNo = static_cast<uint16_t>(personId & 0xFFFFu);
             key.actionNo = static_cast<uint16_t>(personId >> 16);
-            RecordFieldChange(element, personId, 0, key, "UREC", 'D', 'O', 'S', TLogValue(name),
-                              TLogValue(name));
+            RecordFieldChange(element, personId, 0, key, std::string(kPersonRecordCode), 'D', 'O',
+                              'S', TLogValue(name), TLogValue(name));
             std::string outcome;
             DeletePersonnelRecord(element, personId, outcome);
         }

@@ -17,6 +17,7 @@ std::string fieldNamesText() {
         if (field->mergeLetter != 0 && record == 'R')
             line("P" + std::string(field->reportCode().substr(1)), field->label);
     }
+    for (const WholeRecordCode& record : kWholeRecordCodes) line(record.code, record.label);
     return text;
 }
 

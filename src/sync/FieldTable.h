@@ -196,9 +196,9 @@ KORVA_RECORD_FIELD(TSEC, TTemplate, classified, .logLetter = 'I', .effect = E::L
                    .label = "%s Classification");
 // Questions
 KORVA_RECORD_FIELD(QFTX, TQuestion, futureForm, .type = vtString, .logLetter = 'S',
-                   .mergeLetter = 'S', .mergeCode = "QPTX", .label = "Question Future Form");
+                   .mergeLetter = 'S', .mergeCode = "QATX", .label = "Question Future Form");
 KORVA_RECORD_FIELD(QCTX, TQuestion, currentForm, .type = vtString, .logLetter = 'S',
-                   .mergeLetter = 'S', .mergeCode = "QATX", .label = "Question Current Form");
+                   .mergeLetter = 'S', .mergeCode = "QPTX", .label = "Question Current Form");
 KORVA_RECORD_FIELD(QMXW, TQuestion, maxWeight, .type = vtWord, .logLetter = 'w',
                    .effect = E::MaxWeight, .mergeLetter = 'w', .label = "Question Weight");
 // Read and written through the answer code; the merge takes the answer byte.

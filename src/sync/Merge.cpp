@@ -42,7 +42,7 @@ constexpr const TFieldDescriptor* kTemplateFields[] = {
 };
 
 constexpr const TFieldDescriptor* kQuestionFields[] = {
-    &QFTX, &QCTX, &QANS, &QMXW, &QPAR, &QRFN, &QKWD, &QREF, &QPRF, &QNTE, &QMSG, &QFLG,
+    &QCTX, &QFTX, &QANS, &QMXW, &QPAR, &QRFN, &QKWD, &QREF, &QPRF, &QNTE, &QMSG, &QFLG,
 };
 
 // Product risks and problems: a problem's codes take its kind letter in front.

@@ -22,6 +22,10 @@ printf '<xkorva><processrisks><category><objectId>%s</objectId><weight>77</weigh
 "$bin/xml_element" patch "$work/d.K4e" "$work/w.xwgt" | grep -q 'Changed - 1'
 "$bin/xml_element" export "$work/d.K4e" "$work/f.xml"
 grep -A3 "<objectId>$id</objectId>" "$work/f.xml" | grep -q '<weight>77</weight>'
+# The results list reaches a UTF-8 terminal in UTF-8: a milestone named with an accented letter.
+LC_ALL=C sed '0,/<name>MS1<\/name>/s//<name>Pr\xe9paration<\/name>/' "$work/a.xml" > "$work/accent.xml"
+LC_ALL=C.UTF-8 "$bin/xml_element" import "$work/accent.xml" "$work/g.K4e" > "$work/list.txt"
+LC_ALL=C grep -aq $'milestone: Pr\xc3\xa9paration' "$work/list.txt"
 printf '<xkorva><header>' > "$work/broken.xml"
 if "$bin/xml_element" import "$work/broken.xml" "$work/x.K4e" 2> /dev/null; then exit 1; fi
 test ! -e "$work/x.K4e"

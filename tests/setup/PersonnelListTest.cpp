@@ -3,10 +3,15 @@
 // locally and on a server element.
 #include "PeopleFixture.h"
 
+#include <algorithm>
+
 #include "model/ModelState.h"
+#include "model/Settings.h"
 #include "setup/PersonnelList.h"
 #include "setup/UserRights.h"
 #include "sync/ApplyEngine.h"
+#include "sync/FieldNames.h"
+#include "sync/SessionChanges.h"
 
 namespace peoplefix {
 namespace {
@@ -146,6 +151,35 @@ TEST_F(PeopleTest, DeletingAUsedPersonReplacesOrClearsEveryAssignmentAndLogsEach
         EXPECT_EQ(FindPersonnelIndex(*element, victim), 0);
         EXPECT_TRUE(element->modified);
     }
+}
+
+// "Changes I've Made in this Session" after a person with assignments was deleted: every line
+// names its field in words from the shipped field names, the removal of the person included.
+TEST_F(PeopleTest, SessionReportNamesEveryChangeOfADeletionInWords) {
+    auto element = SmallElement();
+    const uint32_t victim = personAt(*element, 0).objectId;
+    ASSERT_EQ(deletePerson(
+                  *element, victim, [](bool) { return std::optional<uint32_t>(0); }, Now),
+              DeleteResult::Deleted);
+    const std::vector<std::string> before = gFieldNames;
+    gFieldNames.clear();
+    const std::string names = fieldNamesText();
+    for (size_t from = 0, end; (end = names.find("\r\n", from)) != std::string::npos;
+         from = end + 2)
+        gFieldNames.push_back(names.substr(from, end - from));
+    std::sort(gFieldNames.begin(), gFieldNames.end());
+    ASSERT_GT(element->logCount, 1);
+    for (int32_t i = 0; i < element->logCount; ++i) {
+        const TLogInfo& entry = element->logInfo[static_cast<size_t>(i)];
+        const std::string code(entry.fieldCode.begin(), entry.fieldCode.end());
+        std::string line;
+        LogEntryToMarkup(*element, entry, line);
+        EXPECT_EQ(line.find("[" + code + "]"), std::string::npos) << line;
+    }
+    std::string last;
+    LogEntryToMarkup(*element, element->logInfo[static_cast<size_t>(element->logCount - 1)], last);
+    EXPECT_NE(last.find("Person Record"), std::string::npos) << last;
+    gFieldNames = before;
 }
 
 TEST_F(PeopleTest, CancellingTheReplacementChangesNothing) {

@@ -155,7 +155,7 @@ TEST_F(DataEntryTest, TheShippedExampleHasOneMismatchAndRaisesTheFirstProcessRis
               "Hold the review with the accessibility forum");
     EXPECT_EQ(ComputeTemplateLevel(*element, templ(2, 1), true, kImpactActive), 'M');
     EXPECT_TRUE(unused("Northgate Tramway Extension"));
-    EXPECT_TRUE(unused("2.2 Requirements tracing"));
+    EXPECT_TRUE(unused("2.2 Requirements tracing (wrong name, on purpose)"));
 }
 
 TEST_F(DataEntryTest, BadParsesAreReported) {

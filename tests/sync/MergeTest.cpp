@@ -94,6 +94,8 @@ protected:
             TQuestion& question = *templateQuestion(e.riskTypes[0], item, 0);
             question.answer = question.answer == kAnswerYes ? kAnswerNo : kAnswerYes;
             answered = question.answer;
+            question.currentForm = "Is the pump sealed now?";
+            question.futureForm = "Will the pump stay sealed?";
             auto person = std::make_unique<TPersonnel>();
             InitPersonnel(*person);
             person->name = "Newcomer";
@@ -171,6 +173,9 @@ TEST_F(MergeTest, TwoExtractsWithTheMasterChangedMeanwhileLoseNothing) {
          "<font color=#800000>\"From two\"</font>"},
         {&two, "[RLIK]", "", "4"},
         {&two, "[QANS]", "(", answered == kAnswerYes ? "(Yes)" : "(No)"},
+        // The question's current form is reported as QPTX, its future form as QATX.
+        {&two, "[QPTX]", "\"", "\"Is the pump sealed now?\""},
+        {&two, "[QATX]", "\"", "\"Will the pump stay sealed?\""},
         {&two, "Personnel&nbsp;List", "***Added***", "Newcomer"},
         {&two, "[UNAM]", "\"\"", "\"Newcomer\""},
     };

@@ -170,6 +170,9 @@ TEST_F(SessionChangesTest, ShippedFieldNamesLabelEveryCode) {
                 << code << "=" << text;
         }
     }
+    // Whole records: a person's removal in the change log, the server's additions.
+    for (const WholeRecordCode& record : kWholeRecordCodes)
+        EXPECT_EQ(label(std::string(record.code)), record.label) << record.code;
     gFieldNames = lines;
     const struct {
         TLogInfo entry;

@@ -115,11 +115,13 @@ public:
         endEdit();
         // Laying out thousands of pages takes a while: a section at a time, with the window
         // messages run between sections so that Cancel is heard.
-        const bool laidOut = report_.paginate([&] {
-            ShowGenerationStatus(status_, QStringLiteral("Formatting Report"));
-            QCoreApplication::processEvents();
-            return !gReportCancelled;
-        });
+        const bool laidOut = report_.paginate(
+            [&] {
+                ShowGenerationStatus(status_, QStringLiteral("Formatting Report"));
+                QCoreApplication::processEvents();
+                return !gReportCancelled;
+            },
+            false);
         if (!laidOut) return false;
         clock.restart();
         for (RichSection& section : report_.sections()) {

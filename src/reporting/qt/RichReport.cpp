@@ -78,7 +78,75 @@ void setFieldNumbers(QTextDocument& doc, const std::function<int32_t(const QText
     }
 }
 
+// The page of the body that line `line` of `block` stands on.
+int32_t pageOfLine(const QTextDocument& doc, const QTextBlock& block, int line) {
+    const double top = doc.documentLayout()->blockBoundingRect(block).top();
+    const QTextLayout* layout = block.layout();
+    const double height = doc.pageSize().height();
+    if (layout == nullptr || layout->lineCount() == 0 || height <= 0)
+        return static_cast<int32_t>(top / std::max(height, 1.0));
+    const QTextLine at = layout->lineAt(std::clamp(line, 0, layout->lineCount() - 1));
+    // A line that does not fit at the foot of a page is moved onto the next one.
+    return static_cast<int32_t>((top + at.y() + at.height() / 2) / height);
+}
+
+bool isBlank(const QTextBlock& block) {
+    return block.text().trimmed().isEmpty();
+}
+
+// Moves every heading that ends a page while its text begins the next one onto that next page,
+// with the headings and blank paragraphs directly above it (a category name above an item's
+// name). A run of headings that already starts its page stays where it is.
+void keepHeadingsWithText(QTextDocument& doc) {
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (!format.hasProperty(kHeadingBreakProperty)) continue;
+        format.clearProperty(kHeadingBreakProperty);
+        format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+        QTextCursor(block).setBlockFormat(format);
+    }
+    if (doc.pageSize().height() <= 0) return;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (!isHeading(block)) continue;
+        QTextBlock text = block.next();
+        while (text.isValid() && isBlank(text)) text = text.next();
+        if (!text.isValid()) break;
+        if (isHeading(text)) continue; // the run of headings is judged at its last
+        const int32_t headingPage = pageOfLine(doc, block, block.lineCount() - 1);
+        if (pageOfLine(doc, text, 0) <= headingPage) continue;
+        QTextBlock first = block;
+        for (QTextBlock above = block.previous(); above.isValid(); above = above.previous()) {
+            if (first.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) break;
+            if (isHeading(above))
+                first = above;
+            else if (!isBlank(above))
+                break;
+        }
+        const QTextBlock before = first.previous();
+        if (!before.isValid() ||
+            (first.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) != 0)
+            continue;
+        // Already at the top of its page: the run is as long as a page.
+        if (pageOfLine(doc, before, before.lineCount() - 1) < pageOfLine(doc, first, 0)) continue;
+        QTextBlockFormat format = first.blockFormat();
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        format.setProperty(kHeadingBreakProperty, true);
+        QTextCursor(first).setBlockFormat(format);
+        block = text.previous();
+    }
+}
+
 } // namespace
+
+bool isHeading(const QTextBlock& block) {
+    if (isBlank(block)) return false;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid() || fragment.text().trimmed().isEmpty()) continue;
+        return fragment.charFormat().fontWeight() >= QFont::Bold;
+    }
+    return false;
+}
 
 std::unique_ptr<QTextDocument> newTwipsDocument() {
     auto doc = std::make_unique<QTextDocument>();
@@ -127,7 +195,7 @@ RichReport::RichReport() {
     sections_.back().body = newTwipsDocument();
 }
 
-bool RichReport::paginate(const std::function<bool()>& goOn) {
+bool RichReport::paginate(const std::function<bool()>& goOn, bool keepHeadings) {
     sectionPages_.clear();
     int32_t first = 0;
     for (RichSection& s : sections_) {
@@ -139,6 +207,7 @@ bool RichReport::paginate(const std::function<bool()>& goOn) {
         if (s.body->pageSize() != page) s.body->setPageSize(page);
         if (s.header && s.header->textWidth() != width) s.header->setTextWidth(width);
         if (s.footer && s.footer->textWidth() != width) s.footer->setTextWidth(width);
+        if (keepHeadings) keepHeadingsWithText(*s.body);
         const int32_t pages = std::max(1, s.body->pageCount());
         // Page-number fields in the body show the page they stand on.
         const int32_t numberedFrom = firstNumbered_;

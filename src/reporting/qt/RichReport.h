@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFormat>
@@ -33,6 +34,13 @@ inline constexpr int32_t kHeaderDistanceTwips = 720;
 inline constexpr int kPageFieldProperty = QTextFormat::UserProperty + 1;
 // A paragraph written with the hanging-indent code: the position of its marker character.
 inline constexpr int kHangingMarkProperty = QTextFormat::UserProperty + 2;
+// A page advance the layout placed before a heading to keep it with the text after it; the
+// next layout places these anew, and the RTF file leaves them to the word processor.
+inline constexpr int kHeadingBreakProperty = QTextFormat::UserProperty + 3;
+
+// Whether a paragraph is a heading: it holds text and its first characters are bold. A
+// heading is kept on one page with the paragraph of text that follows it.
+bool isHeading(const QTextBlock& block);
 
 // A document laid out in twips: fonts, indents, tab stops and pictures are all in twips.
 std::unique_ptr<QTextDocument> newTwipsDocument();
@@ -71,10 +79,12 @@ public:
     void setFirstNumberedPage(int32_t page) { firstNumbered_ = page; }
     int32_t firstNumberedPage() const { return firstNumbered_; }
 
-    // Lays every section out on its pages; call after changing the documents. A long report
+    // Lays every section out on its pages; call after changing the documents. With
+    // `keepHeadings` no page ends in a heading whose text follows on the next (a layout made
+    // only to measure the paragraphs leaves that out: it moves the paragraphs after). A long report
     // is laid out a section at a time: `goOn`, when given, is asked after each section and
     // stops the layout (returning false) when it answers false.
-    bool paginate(const std::function<bool()>& goOn = {});
+    bool paginate(const std::function<bool()>& goOn = {}, bool keepHeadings = true);
     int32_t pageCount() const;
     // Draws page `page` (from 0) with its header and footer; the painter is in twips, the
     // paper's top left corner at the origin. A selection in a section's body is highlighted.

@@ -11,6 +11,7 @@
 #include "reader/ReaderFiles.h"
 #include "reader/qt/HtmlView.h"
 #include "reader/qt/QuestionWindow.h"
+#include "support/HelpPages.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -22,6 +23,8 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -32,6 +35,9 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
 
 using namespace reader;
 
@@ -448,6 +454,80 @@ TEST_F(ReaderWindowTest, LibraryListsSortsSearchesAndOpensBooks) {
     EXPECT_FALSE(window->bookLoaded());
     EXPECT_TRUE(window->libraryPageShown());
     EXPECT_EQ(window->currentLibraryTab(), 1);
+}
+
+// The reader installed with its one book (the help book alone): started without a book to
+// open it opens that book, builds no library, and Close Book asks whether to end the reader.
+TEST_F(ReaderWindowTest, WithOneBookInTheFoldersTheBookOpensAndCloseBookEndsTheReader) {
+    for (const char* other : {"second.hb4", "broken.hb4"})
+        ASSERT_TRUE(platform::fileSystem().remove(platform::NativePath(dir + other)));
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->formShow();
+    window->show();
+    ASSERT_TRUE(window->bookLoaded());
+    EXPECT_TRUE(window->settings().bookOnlyMode);
+    EXPECT_FALSE(window->libraryPageShown());
+    EXPECT_EQ(window->windowTitle(), "Veltrum:  Safety Manual");
+
+    answer = false;
+    window->closeBookCommand();
+    EXPECT_EQ(questions.back(), "Exit Veltrum?");
+    EXPECT_TRUE(window->bookLoaded());
+    EXPECT_TRUE(window->isVisible());
+    answer = true;
+    window->closeBookCommand();
+    EXPECT_EQ(questions.back(), "Exit Veltrum?");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->libraryPageShown());
+}
+
+// Every menu item of the reader's menu bar by its path as the help pages write it, with its key.
+void collectMenuPaths(QMenu* menu, const std::string& prefix,
+                      std::map<std::string, std::string>& paths) {
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        const std::string path =
+            prefix + " > " + helppages::plainCaption(action->text().toStdString());
+        paths.emplace(path, action->shortcut().toString(QKeySequence::PortableText).toStdString());
+        if (action->menu() != nullptr) collectMenuPaths(action->menu(), path, paths);
+    }
+}
+
+// The reader's pages of the help book (and the others where they name the reader's menus)
+// name only menu items the reader has, with the keys it gives them.
+TEST_F(ReaderWindowTest, HelpPagesNameOnlyTheReadersMenuItemsAndKeys) {
+    std::map<std::string, std::string> paths;
+    for (QAction* top : window->menuBar()->actions()) {
+        if (top->menu() == nullptr) continue;
+        const std::string title = helppages::plainCaption(top->text().toStdString());
+        paths.emplace(title, "");
+        collectMenuPaths(top->menu(), title, paths);
+    }
+    ASSERT_TRUE(paths.count("File > Close Book"));
+    std::map<std::string, std::string> captions;
+    for (const auto& [path, key] : paths)
+        if (const size_t at = path.rfind(" > "); at != std::string::npos)
+            captions.emplace(path.substr(at + 3), key);
+    int32_t checked = 0;
+    for (const helppages::Page& page : helppages::readPages(KORVA_HELP_PAGES)) {
+        for (const helppages::MenuPath& path : helppages::menuPaths(page.html)) {
+            if (path.program != "Veltrum" && (!page.reader || path.program == "Korva4")) continue;
+            EXPECT_TRUE(paths.count(path.text()))
+                << page.file << " names the menu item " << path.text();
+            ++checked;
+        }
+        if (!page.reader) continue;
+        for (const helppages::KeyClaim& claim : helppages::keyClaims(page.html)) {
+            const std::string* known = paths.count(claim.what)      ? &paths.at(claim.what)
+                                       : captions.count(claim.what) ? &captions.at(claim.what)
+                                                                    : nullptr;
+            if (known == nullptr) continue; // a button of a window of its own
+            EXPECT_EQ(claim.chord, *known)
+                << page.file << " gives " << claim.what << " the key " << claim.chord;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 15);
 }
 
 // After a book opened from a library search tab with the search repeated, the contents tree

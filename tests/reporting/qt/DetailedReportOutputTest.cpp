@@ -163,6 +163,102 @@ TEST_F(DetailedReportOutput, EveryPageOfTheRichTextLayoutHoldsText) {
     classifiedProcessing = false;
 }
 
+// The paragraph that ends each page of a section but its last: the last line with text.
+std::vector<QTextBlock> LastParagraphs(const RichSection& s) {
+    const double height = s.body->pageSize().height();
+    std::vector<QTextBlock> last(static_cast<size_t>(std::max(1, s.body->pageCount())));
+    for (QTextBlock b = s.body->begin(); b.isValid(); b = b.next()) {
+        if (b.text().trimmed().isEmpty() || b.layout() == nullptr) continue;
+        const double top = s.body->documentLayout()->blockBoundingRect(b).top();
+        for (int i = 0; i < b.layout()->lineCount(); ++i) {
+            const QTextLine line = b.layout()->lineAt(i);
+            const auto page = static_cast<size_t>((top + line.y() + line.height() / 2) / height);
+            if (page < last.size()) last[page] = b;
+        }
+    }
+    last.pop_back();
+    return last;
+}
+
+// A heading (a group, a category, an item's name, a question's number) never ends a page with
+// its text on the next one, in either rich-text layout, whatever the font size and page
+// advances; the RTF file asks the word processor to do the same.
+TEST_F(DetailedReportOutput, NoPageOfTheRichTextLayoutsEndsInAHeading) {
+    int32_t headingsSeen = 0;
+    for (const char* layoutName : {"detailed.rml", "detailed.cxl"}) {
+        classifiedProcessing = std::string(layoutName).ends_with(".cxl");
+        for (const int size : {8, 10, 11, 12, 14}) {
+            for (const bool breaks : {false, true}) {
+                opts.fontSize = size;
+                opts.templatePageBreak = breaks;
+                const std::string markup =
+                    moveCoverToFront(normalisePageAdvances(LayoutText(folder, layoutName, opts)));
+                RichReport report;
+                ASSERT_TRUE(MarkupToRichText(report, markup, nullptr, nullptr));
+                for (const RichSection& s : report.sections()) {
+                    for (QTextBlock b = s.body->begin(); b.isValid(); b = b.next()) {
+                        headingsSeen += isHeading(b);
+                        // Moving headings leaves every hanging indent set.
+                        EXPECT_FALSE(b.blockFormat().hasProperty(kHangingMarkProperty))
+                            << b.text().toStdString();
+                    }
+                    for (const QTextBlock& last : LastParagraphs(s))
+                        EXPECT_FALSE(last.isValid() && isHeading(last))
+                            << layoutName << " " << size << "pt, breaks " << breaks << ": \""
+                            << last.text().toStdString() << "\" ends a page";
+                }
+                EXPECT_EQ(EmptyPages(report), 0) << layoutName << " " << size;
+            }
+        }
+    }
+    classifiedProcessing = false;
+    EXPECT_GT(headingsSeen, 100);
+}
+
+// A problem's initiator, likelihood and four impacts are printed by every shipped layout,
+// as the element holds them, when the report fields ask for them.
+TEST_F(DetailedReportOutput, ProblemsPrintTheirInitiatorLikelihoodAndImpacts) {
+    TElement& element = *gElements[0];
+    TRiskType& problems = element.riskTypes[2];
+    ASSERT_GE(problems.itemCount, 2);
+    TItem& problem = *problems.items.Get(0);
+    ASSERT_GE(element.personnelCount, 2);
+    problem.initialize = element.personnel[1]->objectId;
+    problem.probability = 4;
+    problem.perfImpact = 2;
+    problem.safeImpact = 6;
+    problem.costImpact = 5;
+    problem.schdImpact = 0;
+    const std::string initiator = element.personnel[1]->name;
+    gPrimaryFilter.rptInitiate = 1;
+    gPrimaryFilter.rptLikelihood = 1;
+    gPrimaryFilter.rptImpacts = 0xF0;
+    const std::string first = problem.name.str();
+    const std::string second = problems.items.Get(1)->name.str();
+    const struct {
+        const char* layout;
+        const char* between; // between a label and its value
+    } layouts[] = {{"detailed.rml", "\\N"}, {"detailed.cxl", "\\N"}, {"detailed_web.rml", " "}};
+    for (const auto& [layoutName, between] : layouts) {
+        classifiedProcessing = std::string(layoutName).ends_with(".cxl");
+        const std::string text = LayoutText(folder, layoutName, opts);
+        const size_t from = text.rfind(first);
+        ASSERT_NE(from, std::string::npos) << layoutName;
+        const size_t to = text.find(second, from);
+        const std::string entry = text.substr(from, to == std::string::npos ? to : to - from);
+        for (const std::string& row : {"Initiator:" + std::string(between) + initiator,
+                                       "Likelihood:" + std::string(between) + "4  (High)",
+                                       "Performance:" + std::string(between) + "2  (Low)",
+                                       "Safety:" + std::string(between) + "-  (not applicable)",
+                                       "Cost:" + std::string(between) + "5  (Very High)",
+                                       "Schedule:" + std::string(between) + "?  (Unknown)"})
+            EXPECT_NE(entry.find(row), std::string::npos) << layoutName << ": " << row << "\n"
+                                                          << entry;
+    }
+    classifiedProcessing = false;
+    setResetFilterValues(gPrimaryFilter);
+}
+
 TEST_F(DetailedReportOutput, WebPageTakesTheIndexAndTemplateBreakOptions) {
     const auto count = [](const std::string& text, const std::string& what) {
         size_t n = 0;
