@@ -108,23 +108,41 @@ TEST_F(PosixFs, LinksKeepTheirShape) {
     EXPECT_TRUE(fs.sameFile(folder / "a", folder / "b"));
 }
 
+// Only temporary files this program can tell as its own go: a user's file that merely looks
+// like one (the same prefix, letters in place of the random ones) stays, however old.
 TEST_F(PosixFs, StaleTemporaryFilesOfAnEarlierWriteAreRemoved) {
     const NativePath path = folder / "plan.K4e";
     put(path, "old");
-    const NativePath stale = folder / ".plan.K4e.tmp-Ab3xYz";
-    const NativePath fresh = folder / ".plan.K4e.tmp-Qw9rTy";      // written during this run
-    const NativePath other = folder / ".plan.K4e.tmp-keep";        // not our naming
-    const NativePath otherFile = folder / ".other.K4e.tmp-Ab3xYz"; // beside another file
-    for (const NativePath& p : {stale, fresh, other, otherFile}) put(p, "partial");
-    const struct timespec old[2] = {{1000000, 0}, {1000000, 0}};
-    for (const NativePath& p : {stale, other, otherFile})
-        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), old, 0), 0);
+    const NativePath stale = folder / FileSystem::newTemporaryName("plan.K4e");
+    const NativePath fresh = folder / FileSystem::newTemporaryName("plan.K4e"); // of this run
+    const NativePath otherFile = folder / FileSystem::newTemporaryName("other.K4e");
+    const std::vector<NativePath> users = {
+        folder / ".plan.K4e.tmp-keep",
+        folder / ".plan.K4e.tmp-notes1",
+        folder / ".plan.K4e.tmp-Ab3xYzAb3xYzAb3x", // our length, not our check letters
+    };
+    std::string forged = std::string(stale.fileName());
+    forged.back() = forged.back() == 'A' ? 'B' : 'A'; // one check letter off
+    const NativePath altered = folder / forged;
+    std::vector<NativePath> old = users;
+    old.insert(old.end(), {stale, otherFile, altered});
+    for (const NativePath& p : old) put(p, "partial");
+    put(fresh, "partial");
+    const struct timespec earlier[2] = {{1000000, 0}, {1000000, 0}};
+    for (const NativePath& p : old) ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), earlier, 0), 0);
 
     put(path, "new");
     EXPECT_FALSE(fs.exists(stale));
     EXPECT_TRUE(fs.exists(fresh));
-    EXPECT_TRUE(fs.exists(other));
-    EXPECT_TRUE(fs.exists(otherFile));
+    EXPECT_TRUE(fs.exists(otherFile)); // beside another file: left to that file's writes
+    EXPECT_TRUE(fs.exists(altered));
+    for (const NativePath& p : users) EXPECT_TRUE(fs.exists(p)) << p.bytes();
+
+    // The clean-up of a whole folder (when an element of it is opened) tells them apart alike.
+    fs.removeStaleTemporaryFiles(folder);
+    EXPECT_FALSE(fs.exists(otherFile));
+    EXPECT_TRUE(fs.exists(altered));
+    for (const NativePath& p : users) EXPECT_TRUE(fs.exists(p)) << p.bytes();
 }
 
 TEST_F(PosixFs, AWritePastTheFileSizeLimitFailsAndLeavesTheFileAsItWas) {

@@ -211,9 +211,14 @@ TEST_F(PdfTargetRun, PartialFilesFollowNoLinkAndStaleOnesAreRemoved) {
     const std::string planted =
         File(".Summary Report.pdf.").toStdString() + std::to_string(::getpid()) + ".part";
     ASSERT_EQ(::symlink(victim.toLocal8Bit().constData(), planted.c_str()), 0);
-    const QString stale = File(".Summary Report.pdf.tmp-Ab3xYz");
+    const QString stale =
+        File(platform::FileSystem::newTemporaryName("Summary Report.pdf").c_str());
     Put(stale, "%PDF-1.4 cut off");
     const struct timespec old[2] = {{1000000, 0}, {1000000, 0}};
+    // A user's own file that only looks like a partial file stays.
+    const QString notes = File(".Summary Report.pdf.tmp-notes1");
+    Put(notes, "the user's notes");
+    ASSERT_EQ(::utimensat(AT_FDCWD, notes.toLocal8Bit().constData(), old, 0), 0);
     ASSERT_EQ(::utimensat(AT_FDCWD, stale.toLocal8Bit().constData(), old, 0), 0);
 
     ASSERT_TRUE(Print("Summary Report"));
@@ -222,6 +227,7 @@ TEST_F(PdfTargetRun, PartialFilesFollowNoLinkAndStaleOnesAreRemoved) {
     EXPECT_FALSE(QFileInfo(File("Summary Report.pdf")).isSymLink());
     EXPECT_EQ(Bytes(File("Summary Report.pdf")).substr(0, 5), "%PDF-");
     EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_EQ(Bytes(notes), "the user's notes");
 }
 
 // A new user's documents folder may not exist: it is made. Another folder that is missing, or
