@@ -117,8 +117,7 @@ TEST_F(PosixFs, StaleTemporaryFilesOfAnEarlierWriteAreRemoved) {
     const NativePath fresh = folder / FileSystem::newTemporaryName("plan.K4e"); // of this run
     const NativePath otherFile = folder / FileSystem::newTemporaryName("other.K4e");
     const std::vector<NativePath> users = {
-        folder / ".plan.K4e.tmp-keep",
-        folder / ".plan.K4e.tmp-notes1",
+        folder / ".plan.K4e.tmp-keep", folder / ".plan.K4e.tmp-notes1",
         folder / ".plan.K4e.tmp-Ab3xYzAb3xYzAb3x", // our length, not our check letters
     };
     std::string forged = std::string(stale.fileName());
