@@ -18,11 +18,10 @@ class QPrinter;
 
 namespace platform {
 class PendingFile;
-}
+class PendingFileDevice;
+} // namespace platform
 
 namespace korva {
-
-class PendingFileDevice;
 
 class ReportPrintJob {
 public:
@@ -60,7 +59,7 @@ private:
     std::string reportName_;
     QString target_;
     std::unique_ptr<platform::PendingFile> pending_;
-    std::unique_ptr<PendingFileDevice> output_;
+    std::unique_ptr<platform::PendingFileDevice> output_;
     std::unique_ptr<QPdfWriter> writer_;
     bool begun_ = false;
 };

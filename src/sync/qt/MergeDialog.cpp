@@ -24,6 +24,7 @@
 #include "platform/FileSystem.h"
 #include "platform/LayerReset.h"
 #include "platform/PlainText.h"
+#include "platform/SaveTarget.h"
 #include "platform/SpitTemplate.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
@@ -382,11 +383,12 @@ void TfrmMerge::saveReport() {
     if (chosen.empty()) return;
     const platform::NativePath path(chosen);
     platform::FileSystem& fs = platform::fileSystem();
+    if (!platform::saveTargetAllowed(path)) return;
     if (fs.exists(path) &&
         Message(platform::MessageKind::Warning, "File already exists - overwrite?",
                 platform::buttons::YesNo) != platform::idYes)
         return;
-    if (!fs.writeFile(path, reportText_))
+    if (!fs.writeFile(path, reportText_, platform::userFileWrite()))
         Message(platform::MessageKind::Error, "Unable to write file!", platform::buttons::OK);
 }
 
