@@ -108,6 +108,37 @@ TEST_F(PosixFs, LinksKeepTheirShape) {
     EXPECT_TRUE(fs.sameFile(folder / "a", folder / "b"));
 }
 
+// A file the user named is checked before anything is asked or written, and written without
+// following a link: a link at the name is named with where it leads and left as it is, a
+// folder is no file, and a missing or ordinary file may be written.
+TEST_F(PosixFs, AUsersFileIsNeverWrittenThroughALinkAtItsName) {
+    put(folder / "victim", "theirs");
+    ASSERT_EQ(::symlink((folder / "victim").c_str(), (folder / "report.pdf").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", (folder / "dangling.pdf").c_str()), 0);
+    ASSERT_TRUE(fs.createDirectory(folder / "folder.pdf"));
+    put(folder / "plain.pdf", "old");
+    WriteOptions noLinks;
+    noLinks.followLinks = false;
+    for (const char* name : {"report.pdf", "dangling.pdf"}) {
+        const FsResult checked = fs.checkSaveTarget(folder / name);
+        EXPECT_EQ(checked.error, FsError::NotRegular) << name;
+        const std::string to = name == std::string("report.pdf") ? (folder / "victim").bytes()
+                                                                 : std::string("nowhere");
+        EXPECT_NE(checked.message.find("is a link to \"" + to + "\""), std::string::npos)
+            << checked.message;
+        const FsResult written = fs.writeFile(folder / name, "new", noLinks);
+        EXPECT_EQ(written.message, checked.message);
+        EXPECT_EQ(fs.info(folder / name, false).kind, FileKind::SymbolicLink);
+    }
+    EXPECT_EQ(read(fs, folder / "victim"), "theirs");
+    EXPECT_FALSE(fs.exists(folder / "nowhere"));
+    EXPECT_EQ(fs.checkSaveTarget(folder / "folder.pdf").error, FsError::NotRegular);
+    EXPECT_TRUE(fs.checkSaveTarget(folder / "plain.pdf"));
+    EXPECT_TRUE(fs.checkSaveTarget(folder / "new.pdf"));
+    EXPECT_TRUE(fs.writeFile(folder / "plain.pdf", "new", noLinks));
+    EXPECT_EQ(read(fs, folder / "plain.pdf"), "new");
+}
+
 // Only temporary files this program can tell as its own go: a user's file that merely looks
 // like one (the same prefix, letters in place of the random ones) stays, however old.
 TEST_F(PosixFs, StaleTemporaryFilesOfAnEarlierWriteAreRemoved) {

@@ -238,12 +238,14 @@ bool ShowHtmlReport(const std::string& registryRoot, const std::string& source, 
     };
     bool result = false;
     if (kind == ReportTargetKind::File) {
-        const bool written = writeHtmlFile(platform::NativePath(target), html, cover);
+        // A link or a folder at the name is said for what it is.
+        const bool allowed = platform::saveTargetAllowed(platform::NativePath(target));
+        const bool written = allowed && writeHtmlFile(platform::NativePath(target), html, cover);
         if (progressForm != nullptr) progressForm->close();
         if (written) {
             result = true;
             OfferToViewFile(platform::NativePath(target), "HTML", "your browser");
-        } else {
+        } else if (allowed) {
             showViewerError(createFailedText(target));
         }
     } else {

@@ -511,7 +511,8 @@ bool ShowRtfReport(const std::string& registryRoot, const std::string& source, s
         if (!gReportCancelled)
             result = printRichReport(form->printCopy(), reportPrinter(), reportName);
     } else if (kind == ReportTargetKind::File) {
-        if (!gReportCancelled) {
+        // A link or a folder at the name is said for what it is.
+        if (!gReportCancelled && platform::saveTargetAllowed(platform::NativePath(target))) {
             if (saveRichReport(form->printCopy(), platform::NativePath(target))) {
                 result = true;
                 OfferToViewFile(platform::NativePath(target), "RTF", "Microsoft Word");

@@ -230,6 +230,32 @@ TEST_F(PdfTargetRun, PartialFilesFollowNoLinkAndStaleOnesAreRemoved) {
     EXPECT_EQ(Bytes(notes), "the user's notes");
 }
 
+// A link planted at the report's own name (a report folder another user may write) is never
+// followed, not even after a Yes: the message says where it leads, the file it leads to stays,
+// and another name prints.
+TEST_F(PdfTargetRun, ALinkAtTheReportsNameIsNotWrittenThrough) {
+    const QString victim = QString::fromStdString(testenv::makeScratchFolder()) + "/victim.pdf";
+    Put(victim, "another user's file");
+    ASSERT_EQ(::symlink(victim.toLocal8Bit().constData(),
+                        File("Summary Report.pdf").toLocal8Bit().constData()),
+              0);
+    ui.queueAnswer(platform::idYes);
+    EXPECT_FALSE(Print("Summary Report"));
+    ASSERT_EQ(ui.calls().size(), 1u);
+    const std::string& said = ui.calls()[0].text;
+    EXPECT_NE(said.find("Summary Report.pdf\" is a link to \"" + victim.toStdString() + "\""),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("choose another name"), std::string::npos) << said;
+    EXPECT_EQ(Bytes(victim), "another user's file");
+    EXPECT_TRUE(QFileInfo(File("Summary Report.pdf")).isSymLink());
+
+    reportPrinter().setOutputFileName(File("mine.pdf"));
+    EXPECT_TRUE(Print("Summary Report"));
+    EXPECT_EQ(Bytes(File("mine.pdf")).substr(0, 5), "%PDF-");
+    EXPECT_EQ(Bytes(victim), "another user's file");
+}
+
 // A new user's documents folder may not exist: it is made. Another folder that is missing, or
 // a documents folder that cannot be made, is named with the reason.
 TEST_F(PdfTargetRun, AMissingDocumentsFolderIsMadeAndAnyOtherIsNamed) {
