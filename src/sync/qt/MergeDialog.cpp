@@ -27,6 +27,7 @@
 #include "platform/SaveTarget.h"
 #include "platform/SpitTemplate.h"
 #include "platform/UiServices.h"
+#include "platform/qt/PrintTarget.h"
 #include "platform/qt/QtText.h"
 #include "sync/MergeFileList.h"
 #include "sync/qt/AutoExtractDialog.h"
@@ -397,8 +398,11 @@ void TfrmMerge::printReport() {
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    HTMLViewer1_->document()->print(&printer);
-    if (printer.printerState() == QPrinter::Error)
+    // A PDF file chosen in the dialog is written whole or not at all; its failure is said there.
+    platform::PrintTarget target(printer);
+    if (!target.begin()) return;
+    HTMLViewer1_->document()->print(&target.device());
+    if (!target.finish() && !target.toPdfFile())
         Message(platform::MessageKind::Error, "Error!  Unable to print report!",
                 platform::buttons::OK);
 }
