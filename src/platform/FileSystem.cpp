@@ -298,8 +298,9 @@ FsResult FileSystem::createTemporaryFile(const NativePath& folder, std::string_v
                                          std::unique_ptr<File>* file) {
     FsResult r;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const NativePath name =
-            folder / (std::string(prefix) + randomLetters(kTempRandomLength) + std::string(suffix));
+        const std::string random = randomLetters(kTempRandomLength);
+        const NativePath name = folder / (std::string(prefix) + random +
+                                          temporaryCheck(prefix, random) + std::string(suffix));
         std::unique_ptr<File> opened;
         r = createFile(name, opened);
         if (r) {
@@ -365,6 +366,18 @@ FsResult FileSystem::checkSaveTarget(const NativePath& target) {
     NativePath path;
     FileInfo existing;
     return resolveWriteTarget(*this, target, options, path, existing);
+}
+
+bool FileSystem::isTemporaryName(std::string_view entry, std::string_view prefix,
+                                 std::string_view suffix) {
+    const size_t tail = kTempRandomLength + kTempCheckLength;
+    if (entry.size() != prefix.size() + tail + suffix.size() ||
+        entry.substr(0, prefix.size()) != prefix || entry.substr(prefix.size() + tail) != suffix)
+        return false;
+    const std::string_view letters = entry.substr(prefix.size(), tail);
+    if (!std::all_of(letters.begin(), letters.end(), isLetterOrDigit)) return false;
+    return letters.substr(kTempRandomLength) ==
+           temporaryCheck(prefix, letters.substr(0, kTempRandomLength));
 }
 
 std::string FileSystem::newTemporaryName(std::string_view fileName) {

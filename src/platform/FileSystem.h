@@ -256,14 +256,21 @@ public:
     // naming above, older than this process and locked by nobody.
     void removeStaleTemporaryFiles(const NativePath& folder);
 
-    // Creates a new empty file exclusively (mode 0600) in `folder`, named `prefix` and six
-    // random letters and digits followed by `suffix`.
+    // Creates a new empty file exclusively (mode 0600) in `folder`, named `prefix`, six random
+    // letters and digits and eight check letters computed from them and the prefix, followed
+    // by `suffix`.
     FsResult createTemporaryFile(const NativePath& folder, std::string_view prefix,
                                  std::string_view suffix, NativePath& created,
                                  std::unique_ptr<File>* file = nullptr);
 
     // Creates a new folder exclusively (mode 0700): `prefix` and six random letters and digits.
     FsResult createTemporaryFolder(std::string_view prefix, NativePath& created);
+
+    // Whether `entry` is a name `createTemporaryFile` gives with `prefix` and `suffix`: a
+    // clean-up of what an earlier run left removes such files, never a user's file that only
+    // starts with the prefix.
+    static bool isTemporaryName(std::string_view entry, std::string_view prefix,
+                                std::string_view suffix);
 
     // A new name of the kind the temporary files of writes of `fileName` take.
     static std::string newTemporaryName(std::string_view fileName);
