@@ -1,6 +1,7 @@
 #include "reporting/qt/ReportPrintJob.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QPdfWriter>
@@ -47,6 +48,14 @@ QString& confirmedPdfFile() {
 }
 
 } // namespace
+
+std::function<QString(const QString& refused)>& ReportPrintJob::chooseOtherPdfFile() {
+    static std::function<QString(const QString&)> choose = [](const QString& refused) {
+        return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save the PDF File As"),
+                                            refused, QStringLiteral("PDF files (*.pdf)"));
+    };
+    return choose;
+}
 
 void ReportPrintJob::printDialogAccepted(const QPrinter& printer) {
     const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
@@ -120,7 +129,11 @@ bool ReportPrintJob::begin() {
     // another name.
     if (const platform::FsResult r = fs.checkSaveTarget(path); !r) {
         fail(r.message);
-        return false;
+        const QString other = chooseOtherPdfFile() ? chooseOtherPdfFile()(target_) : QString();
+        if (other.isEmpty()) return false;
+        printer_.setOutputFileName(other);
+        confirmedPdfFile() = other;
+        return begin();
     }
     if (fs.exists(path) && !confirmed) {
         const std::string question = "The file \"" +

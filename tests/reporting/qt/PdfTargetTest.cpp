@@ -239,10 +239,18 @@ TEST_F(PdfTargetRun, ALinkAtTheReportsNameIsNotWrittenThrough) {
     ASSERT_EQ(::symlink(victim.toLocal8Bit().constData(),
                         File("Summary Report.pdf").toLocal8Bit().constData()),
               0);
+    const auto dialog = ReportPrintJob::chooseOtherPdfFile();
+    std::vector<QString> asked;
+    QString answer; // the save dialog cancelled
+    ReportPrintJob::chooseOtherPdfFile() = [&](const QString& refused) {
+        asked.push_back(refused);
+        return answer;
+    };
     ui.queueAnswer(platform::idYes);
     EXPECT_FALSE(Print("Summary Report"));
+    EXPECT_EQ(asked, std::vector<QString>{File("Summary Report.pdf")});
     ASSERT_EQ(ui.calls().size(), 1u);
-    const std::string& said = ui.calls()[0].text;
+    const std::string said = ui.calls()[0].text;
     EXPECT_NE(said.find("Summary Report.pdf\" is a link to \"" + victim.toStdString() + "\""),
               std::string::npos)
         << said;
@@ -250,10 +258,15 @@ TEST_F(PdfTargetRun, ALinkAtTheReportsNameIsNotWrittenThrough) {
     EXPECT_EQ(Bytes(victim), "another user's file");
     EXPECT_TRUE(QFileInfo(File("Summary Report.pdf")).isSymLink());
 
-    reportPrinter().setOutputFileName(File("mine.pdf"));
+    // Another name chosen in the save dialog prints there, and is kept for later prints.
+    answer = File("mine.pdf");
+    ui.clear();
     EXPECT_TRUE(Print("Summary Report"));
+    EXPECT_EQ(ui.calls().size(), 1u);
     EXPECT_EQ(Bytes(File("mine.pdf")).substr(0, 5), "%PDF-");
     EXPECT_EQ(Bytes(victim), "another user's file");
+    EXPECT_EQ(reportPrinter().outputFileName(), File("mine.pdf"));
+    ReportPrintJob::chooseOtherPdfFile() = dialog;
 }
 
 // A new user's documents folder may not exist: it is made. Another folder that is missing, or
