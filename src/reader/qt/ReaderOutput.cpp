@@ -261,19 +261,22 @@ bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
     }
     bool withContents = count >= 2;
     std::string coverTitle;
-    {
-        PrintOptionsDialog options(printer(), withContents, coverTitle, this);
-        const bool ok = hooks.runModal && hooks.runModal(options) == QDialog::Accepted;
-        withContents = options.withContents();
-        coverTitle = options.coverTitle();
-        if (!ok) return false;
-        if (setup.outputFormat() == QPrinter::PdfFormat) {
-            const QString typed = options.pdfFileEdit()->text();
-            if (typed.trimmed() != setup.outputFileName()) setup.setOutputFileName(typed);
-        }
-    }
     QString target;
-    if (setup.outputFormat() == QPrinter::PdfFormat) {
+    // A link at the PDF file's name (planted in a folder others may write) is never followed:
+    // what is there is said, and the options come again for another name.
+    for (bool allowed = false; !allowed;) {
+        {
+            PrintOptionsDialog options(printer(), withContents, coverTitle, this);
+            const bool ok = hooks.runModal && hooks.runModal(options) == QDialog::Accepted;
+            withContents = options.withContents();
+            coverTitle = options.coverTitle();
+            if (!ok) return false;
+            if (setup.outputFormat() == QPrinter::PdfFormat) {
+                const QString typed = options.pdfFileEdit()->text();
+                if (typed.trimmed() != setup.outputFileName()) setup.setOutputFileName(typed);
+            }
+        }
+        if (setup.outputFormat() != QPrinter::PdfFormat) break;
         target = typedPdfFile(setup.outputFileName());
         if (target.isEmpty()) {
             message("Please name the PDF file to print to.");
@@ -281,9 +284,9 @@ bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
         }
         if (setup.outputFileName() == proposedPdfFile_) proposedPdfFile_ = target;
         setup.setOutputFileName(target);
-        // A link at the name (planted in a folder others may write) is never followed: what
-        // is there is said, and the user chooses another name.
-        if (!platform::saveTargetAllowed(platform::nativePath(target))) return false;
+        allowed = platform::saveTargetAllowed(platform::nativePath(target));
+    }
+    if (!target.isEmpty()) {
         const QFileInfo info(target);
         if (info.exists() && !info.isDir()) {
             const std::string question = "The file \"" +

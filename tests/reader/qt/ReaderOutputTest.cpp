@@ -468,12 +468,17 @@ TEST_F(ReaderOutputTest, APdfPrintDoesNotWriteThroughALinkAtItsName) {
     ASSERT_TRUE(files::writeFile(platform::NativePath(victim), "another user's file"));
     const std::string linked = dir + "Fire Doors.pdf";
     ASSERT_EQ(::symlink(victim.c_str(), linked.c_str()), 0);
-    QString typed = QString::fromStdString(linked);
+    // The options dialog shows again after the refusal: the second time, cancelled; then
+    // another name is typed.
+    std::vector<QString> typed = {QString::fromStdString(linked), QString()};
+    size_t options = 0;
     window->printer().setOutputFormat(QPrinter::PdfFormat);
     modal = [&](QDialog& d) {
         if (qobject_cast<OutputScopeDialog*>(&d)) return int(output::CurrentModule);
         if (auto* o = qobject_cast<PrintOptionsDialog*>(&d)) {
-            o->pdfFileEdit()->setText(typed);
+            const QString name = typed[std::min(options++, typed.size() - 1)];
+            if (name.isEmpty()) return int(QDialog::Rejected);
+            o->pdfFileEdit()->setText(name);
             return int(QDialog::Accepted);
         }
         return 0;
@@ -482,6 +487,7 @@ TEST_F(ReaderOutputTest, APdfPrintDoesNotWriteThroughALinkAtItsName) {
     ui.clear();
     ui.queueAnswer(platform::idYes);
     window->printOrExport(output::Print);
+    EXPECT_EQ(options, 2u);
     ASSERT_EQ(ui.calls().size(), 1u);
     EXPECT_NE(ui.calls()[0].text.find("is a link to \"" + victim + "\""), std::string::npos)
         << ui.calls()[0].text;
@@ -490,8 +496,12 @@ TEST_F(ReaderOutputTest, APdfPrintDoesNotWriteThroughALinkAtItsName) {
     EXPECT_EQ(bytes, "another user's file");
     EXPECT_TRUE(QFileInfo(QString::fromStdString(linked)).isSymLink());
 
-    typed = QString::fromStdString(dir + "mine.pdf");
+    typed = {QString::fromStdString(linked), QString::fromStdString(dir + "mine.pdf")};
+    options = 0;
+    ui.clear();
     window->printOrExport(output::Print);
+    EXPECT_EQ(options, 2u);
+    EXPECT_EQ(ui.calls().size(), 1u);
     ASSERT_EQ(files::readFile(platform::NativePath(dir + "mine.pdf"), 1 << 20, bytes),
               files::ReadResult::Ok);
     EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
