@@ -14,6 +14,7 @@
 #include "model/UteqText.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
+#include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
 
 namespace korva {
@@ -789,6 +790,7 @@ void commitFilterDialog(const TFilter& edited, FilterMode kind, int32_t index, T
 }
 
 bool saveFilterFileAsked(const std::string& path, const TFilter& filter) {
+    if (!platform::saveTargetAllowed(platform::NativePath(path))) return false;
     if (platform::fileSystem().exists(platform::NativePath(path))) {
         const std::string question =
             std::string(kOverwriteFilterFileQuestion) + "\r\r" + platform::utf8ToCp1252(path);

@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PathText.h"
 #include "platform/PlainText.h"
+#include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
 
 namespace korva {
@@ -306,8 +307,8 @@ bool LoadFilterFile(const std::string& path, TFilter& filter) {
 }
 
 bool saveFilterFile(const std::string& path, const TFilter& filter) {
-    if (platform::fileSystem().writeFile(platform::NativePath(path),
-                                         FilterStateAsStr(filter, true)))
+    if (platform::fileSystem().writeFile(platform::NativePath(path), FilterStateAsStr(filter, true),
+                                         platform::userFileWrite()))
         return true;
     platform::ui().messageBox(platform::MessageKind::Warning, kFilterFileSaveDenied, "",
                               platform::buttons::OK);

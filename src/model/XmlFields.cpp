@@ -453,6 +453,22 @@ bool XmlTagScanner::Next(std::string& tag, std::string_view& content) {
     }
 }
 
+bool nestsDeeperThan(std::string_view text, std::string_view tag, int32_t limit) {
+    int32_t depth = 0;
+    for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        const bool closing = at + 1 < text.size() && text[at + 1] == '/';
+        const size_t name = at + (closing ? 2 : 1);
+        if (name + tag.size() >= text.size() || !startsWithNoCase(text, name, tag)) continue;
+        const char after = text[name + tag.size()];
+        if (closing) {
+            if (after == '>' && depth > 0) --depth;
+        } else if ((after == '>' || after == ' ') && ++depth > limit) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ReadNextXmlTag(std::string& text, std::string& tag, std::string& content) {
     XmlTagScanner scanner(text);
     std::string_view found;

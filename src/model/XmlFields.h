@@ -58,6 +58,12 @@ private:
     std::vector<std::pair<size_t, size_t>> matches_; // by the position of the opening '<'
 };
 
+// True when elements named `tag` (lower case) nest more than `limit` deep in `text`, counted
+// as the scanner counts them ("<tag>" or "<tag ..." opens, "</tag>" closes, any case), in one
+// pass and without keeping anything: a reader refuses such a text before its nesting costs
+// memory and time.
+bool nestsDeeperThan(std::string_view text, std::string_view tag, int32_t limit);
+
 // The scanner on a string: the element is removed from the front of `text`.
 void ReadNextXmlTag(std::string& text, std::string& tag, std::string& content);
 

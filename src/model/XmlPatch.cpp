@@ -68,6 +68,11 @@ private:
 };
 
 void XmlPatcher::Run(std::string_view root) {
+    // A group holds at most 256 categories, so no deeper nesting names one of them. Each level
+    // of nesting holds a copy of what it encloses while it is read: the file is refused, as the
+    // import refuses it, before a deep nesting of a small file costs many times its size.
+    if (nestsDeeperThan(root, "category", kMaxCategories))
+        throw XmlRangeError("More than 256 categories in a group");
     XmlTagScanner scanner(root);
     std::string tag;
     std::string_view content;

@@ -9,6 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PathText.h"
 #include "platform/PlainText.h"
+#include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
 
 #include <cmath>
@@ -618,7 +619,8 @@ platform::NativePath defaultXmlExportPath(const TElement& element) {
 
 bool writeElementXmlFile(TElement& element, const platform::NativePath& path, std::string& error) {
     const std::string text = elementToXmlText(element);
-    const platform::FsResult written = platform::fileSystem().writeFile(path, text);
+    const platform::FsResult written =
+        platform::fileSystem().writeFile(path, text, platform::userFileWrite());
     if (!written) {
         error = written.message;
         return false;
@@ -640,7 +642,9 @@ bool ExportElementToXml(TElement& element, const platform::NativePath& path,
             return false;
         }
         target = defaultXmlExportPath(element);
-    } else if (platform::fileSystem().exists(target)) {
+    }
+    if (!platform::saveTargetAllowed(target)) return false;
+    if (!path.empty() && platform::fileSystem().exists(target)) {
         std::string shown;
         for (const char c : target.bytes()) {
             shown += c;
@@ -652,7 +656,8 @@ bool ExportElementToXml(TElement& element, const platform::NativePath& path,
         if (answer != platform::idYes) return false;
     }
     const std::string text = elementToXmlText(element, progress);
-    const platform::FsResult written = platform::fileSystem().writeFile(target, text);
+    const platform::FsResult written =
+        platform::fileSystem().writeFile(target, text, platform::userFileWrite());
     if (!written) {
         platform::ui().messageBox(MessageKind::Warning, "XML file could not be created !", "",
                                   platform::buttons::OK);

@@ -389,7 +389,7 @@ void removeStaleStaging(const std::string& target) {
     const int64_t started = platform::FileSystem::processStartSeconds();
     for (const auto& entry : Fs().listDirectory(platform::NativePath(target))) {
         if (entry.kind != platform::FileKind::Regular ||
-            entry.name.compare(0, kStagingPrefix.size(), kStagingPrefix) != 0) {
+            !platform::FileSystem::isTemporaryName(entry.name, kStagingPrefix, "")) {
             continue;
         }
         const platform::NativePath path(target + entry.name);

@@ -19,6 +19,7 @@ constexpr size_t kWritePiece = 65536;
 constexpr uint64_t kInPlaceLimit = uint64_t(1) << 30;
 constexpr std::string_view kTempMarker = ".tmp-";
 constexpr size_t kTempRandomLength = 6;
+constexpr size_t kTempCheckLength = 8;
 
 FileSystem* gCurrent = nullptr;
 
@@ -51,24 +52,78 @@ std::string randomLetters(size_t count) {
     return letters;
 }
 
-// The temporary files of `writeFile` for the file `name`: ".<name>.tmp-" and six letters or
-// digits.
+bool isLetterOrDigit(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// The check letters of a temporary file's name: a hash of the file's name and the random
+// letters, keyed by a text of this program. A file a user named in the same style carries
+// the right ones only by a chance of one in 62^8; the clean-up removes nothing else.
+std::string temporaryCheck(std::string_view name, std::string_view random) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    uint64_t hash = 14695981039346656037ull; // FNV-1a
+    const auto mix = [&](std::string_view text) {
+        for (const char c : text) {
+            hash ^= static_cast<unsigned char>(c);
+            hash *= 1099511628211ull;
+        }
+    };
+    mix("korva temporary file\n");
+    mix(name);
+    mix(std::string_view("\0", 1));
+    mix(random);
+    std::string letters(kTempCheckLength, 'A');
+    for (char& c : letters) {
+        c = kAlphabet[hash % 62];
+        hash /= 62;
+    }
+    return letters;
+}
+
+// A new name for a temporary file of a write of `name`: ".<name>.tmp-", random letters and
+// the check letters of both.
+std::string temporaryName(std::string_view name) {
+    const std::string random = randomLetters(kTempRandomLength);
+    return "." + std::string(name) + std::string(kTempMarker) + random +
+           temporaryCheck(name, random);
+}
+
+// The temporary files of `writeFile` for the file `name`: ".<name>.tmp-", random letters and
+// their check letters. A name that merely looks like one is someone's own file.
 bool isOurTemporary(std::string_view entry, std::string_view name) {
     const std::string prefix = "." + std::string(name) + std::string(kTempMarker);
-    if (entry.size() != prefix.size() + kTempRandomLength ||
+    if (entry.size() != prefix.size() + kTempRandomLength + kTempCheckLength ||
         entry.substr(0, prefix.size()) != prefix)
         return false;
-    return std::all_of(
-        entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()), entry.end(), [](char c) {
-            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        });
+    const std::string_view tail = entry.substr(prefix.size());
+    if (!std::all_of(tail.begin(), tail.end(), isLetterOrDigit)) return false;
+    return tail.substr(kTempRandomLength) ==
+           temporaryCheck(name, tail.substr(0, kTempRandomLength));
 }
 
 // The temporary file of `writeFile` for some file of the folder.
 bool isAnyOurTemporary(std::string_view entry) {
-    const size_t tail = kTempMarker.size() + kTempRandomLength;
+    const size_t tail = kTempMarker.size() + kTempRandomLength + kTempCheckLength;
     if (entry.size() < 2 + tail || entry[0] != '.') return false;
     return isOurTemporary(entry, entry.substr(1, entry.size() - 1 - tail));
+}
+
+// Creates the temporary file of a write of `name` in `folder`, exclusively.
+FsResult createWriteTemporary(FileSystem& fs, const NativePath& folder, std::string_view name,
+                              NativePath& created, std::unique_ptr<File>& file) {
+    FsResult r;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const NativePath path = folder / temporaryName(name);
+        r = fs.createFile(path, file);
+        if (r) {
+            created = path;
+            return r;
+        }
+        if (r.error != FsError::Exists) break;
+    }
+    return FsResult::failure(r.error, "Cannot create a file in " + quoted(folder) + ": " +
+                                          r.message.substr(r.message.rfind(": ") + 2));
 }
 
 // Removes what an interrupted write of `name` (any file: empty) left in `folder`: files of
@@ -243,8 +298,9 @@ FsResult FileSystem::createTemporaryFile(const NativePath& folder, std::string_v
                                          std::unique_ptr<File>* file) {
     FsResult r;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const NativePath name =
-            folder / (std::string(prefix) + randomLetters(kTempRandomLength) + std::string(suffix));
+        const std::string random = randomLetters(kTempRandomLength);
+        const NativePath name = folder / (std::string(prefix) + random +
+                                          temporaryCheck(prefix, random) + std::string(suffix));
         std::unique_ptr<File> opened;
         r = createFile(name, opened);
         if (r) {
@@ -272,6 +328,16 @@ FsResult FileSystem::createTemporaryFolder(std::string_view prefix, NativePath& 
     return r;
 }
 
+// The refusal of a link found at the name of a file to write: what is there, and that nothing
+// is written through it.
+static FsResult linkRefused(FileSystem& fs, const NativePath& target) {
+    const NativePath to = fs.readLink(target);
+    return FsResult::failure(FsError::NotRegular,
+                             quoted(target) + " is a link to " + quoted(to) +
+                                 "; no file is written through a link. Please choose another "
+                                 "name.");
+}
+
 // The file a write of `target` lands in (`path`: the target, or where its link leads when the
 // options follow links) and what is there now (`existing`); a failure for a link the options
 // refuse, a dangling link, or something there that is not a file.
@@ -280,9 +346,7 @@ static FsResult resolveWriteTarget(FileSystem& fs, const NativePath& target,
                                    FileInfo& existing) {
     path = target;
     if (fs.info(target, false).kind == FileKind::SymbolicLink) {
-        if (!options.followLinks)
-            return FsResult::failure(FsError::NotRegular,
-                                     quoted(target) + " has been replaced by a link.");
+        if (!options.followLinks) return linkRefused(fs, target);
         if (!fs.info(target).exists())
             return FsResult::failure(FsError::NotRegular,
                                      quoted(target) + " is a link to a file that does not exist.");
@@ -292,6 +356,32 @@ static FsResult resolveWriteTarget(FileSystem& fs, const NativePath& target,
     if (existing.exists() && existing.kind != FileKind::Regular)
         return FsResult::failure(FsError::NotRegular, quoted(path) + " is not a file.");
     return FsResult::ok();
+}
+
+FsResult FileSystem::checkSaveTarget(const NativePath& target) {
+    if (target.empty() || target.bytes().back() == '/')
+        return FsResult::failure(FsError::NotFound, "No file name given.");
+    WriteOptions options;
+    options.followLinks = false;
+    NativePath path;
+    FileInfo existing;
+    return resolveWriteTarget(*this, target, options, path, existing);
+}
+
+bool FileSystem::isTemporaryName(std::string_view entry, std::string_view prefix,
+                                 std::string_view suffix) {
+    const size_t tail = kTempRandomLength + kTempCheckLength;
+    if (entry.size() != prefix.size() + tail + suffix.size() ||
+        entry.substr(0, prefix.size()) != prefix || entry.substr(prefix.size() + tail) != suffix)
+        return false;
+    const std::string_view letters = entry.substr(prefix.size(), tail);
+    if (!std::all_of(letters.begin(), letters.end(), isLetterOrDigit)) return false;
+    return letters.substr(kTempRandomLength) ==
+           temporaryCheck(prefix, letters.substr(0, kTempRandomLength));
+}
+
+std::string FileSystem::newTemporaryName(std::string_view fileName) {
+    return temporaryName(fileName);
 }
 
 FsResult FileSystem::writeFile(const NativePath& target, std::string_view bytes,
@@ -312,8 +402,7 @@ FsResult FileSystem::writeFile(const NativePath& target, std::string_view bytes,
 
     NativePath temp;
     std::unique_ptr<File> file;
-    const std::string prefix = "." + std::string(path.fileName()) + std::string(kTempMarker);
-    if (FsResult r = createTemporaryFile(folder, prefix, "", temp, &file); !r) return r;
+    if (FsResult r = createWriteTemporary(*this, folder, path.fileName(), temp, file); !r) return r;
     const auto discard = [&](FsResult r) {
         file.reset();
         remove(temp);
@@ -362,9 +451,8 @@ FsResult FileSystem::beginWrite(const NativePath& target, const WriteOptions& op
     FileInfo& existing = pending->existing_;
     if (FsResult r = resolveWriteTarget(*this, target, options, path, existing); !r) return r;
     removeStaleTemporaries(*this, path.folder(), path.fileName());
-    const std::string prefix = "." + std::string(path.fileName()) + std::string(kTempMarker);
-    if (FsResult r =
-            createTemporaryFile(path.folder(), prefix, "", pending->temp_, &pending->file_);
+    if (FsResult r = createWriteTemporary(*this, path.folder(), path.fileName(), pending->temp_,
+                                          pending->file_);
         !r)
         return r;
     if (existing.exists())

@@ -118,7 +118,10 @@ struct WriteOptions {
     // again once that handle is closed).
     std::unique_ptr<File>* keepOpen = nullptr;
     // False: the name itself is replaced, never a file a symbolic link at it points to; a link
-    // found at the name fails the write (NotRegular) and is left as it is.
+    // found at the name fails the write (NotRegular, the message naming where the link leads)
+    // and is left as it is. Every file written on the user's behalf at a name the user gave
+    // (reports, exports, saved settings files) is written so: a link planted at the name by
+    // another user of the folder must not send the bytes into that user's file.
     bool followLinks = true;
 };
 
@@ -223,15 +226,24 @@ public:
     FsResult readPrefix(const NativePath& path, size_t count, std::string& out);
 
     // Replaces the file whole or not at all: the bytes go to a temporary file created
-    // exclusively beside the target (named ".<name>.XXXXXX"), are flushed, and are renamed
-    // over the target (after the backup rename of `options`). The new file keeps the replaced
-    // file's mode, and its owner and group where the process may set them. A symbolic link
-    // keeps pointing where it did; a dangling one is refused (unless `followLinks` is off).
-    // Temporary files of this naming left beside the target by an earlier, interrupted write (older
-    // than this process) are removed. On failure the target (or its backup) is intact and the
-    // temporary file is gone.
+    // exclusively beside the target (named ".<name>.tmp-" and letters), are flushed, and are
+    // renamed over the target (after the backup rename of `options`). The new file keeps the
+    // replaced file's mode, and its owner and group where the process may set them. A symbolic
+    // link keeps pointing where it did; a dangling one is refused (unless `followLinks` is off).
+    // Temporary files of this naming left beside the target by an earlier, interrupted write
+    // (older than this process) are removed. The random letters of the name are followed by
+    // check letters computed from them and the file's name, so that the clean-up tells a
+    // temporary file of this program from a user's file that only looks like one, and leaves
+    // the latter. On failure the target (or its backup) is intact and the temporary file is
+    // gone.
     FsResult writeFile(const NativePath& target, std::string_view bytes,
                        const WriteOptions& options = {}, WriteReport* report = nullptr);
+
+    // Whether a file the user named can be written at `target` as a write with `followLinks`
+    // off writes it: a failure (NotRegular) saying what is there when a symbolic link ("... is
+    // a link to ...") or something that is not a file holds the name. A save asks it before
+    // its "replace?" question, so that the user can choose another name.
+    FsResult checkSaveTarget(const NativePath& target);
 
     // The start of a `writeFile` whose bytes come piece by piece: the target checked and the
     // temporary file made as `writeFile` does; the caller writes `PendingFile::file()` and
@@ -244,14 +256,24 @@ public:
     // naming above, older than this process and locked by nobody.
     void removeStaleTemporaryFiles(const NativePath& folder);
 
-    // Creates a new empty file exclusively (mode 0600) in `folder`, named `prefix` and six
-    // random letters and digits followed by `suffix`.
+    // Creates a new empty file exclusively (mode 0600) in `folder`, named `prefix`, six random
+    // letters and digits and eight check letters computed from them and the prefix, followed
+    // by `suffix`.
     FsResult createTemporaryFile(const NativePath& folder, std::string_view prefix,
                                  std::string_view suffix, NativePath& created,
                                  std::unique_ptr<File>* file = nullptr);
 
     // Creates a new folder exclusively (mode 0700): `prefix` and six random letters and digits.
     FsResult createTemporaryFolder(std::string_view prefix, NativePath& created);
+
+    // Whether `entry` is a name `createTemporaryFile` gives with `prefix` and `suffix`: a
+    // clean-up of what an earlier run left removes such files, never a user's file that only
+    // starts with the prefix.
+    static bool isTemporaryName(std::string_view entry, std::string_view prefix,
+                                std::string_view suffix);
+
+    // A new name of the kind the temporary files of writes of `fileName` take.
+    static std::string newTemporaryName(std::string_view fileName);
 
     // The start of this process (seconds since 1970): temporary files older than this can
     // belong to no write in progress here.

@@ -1,4 +1,5 @@
 #include "platform/SpitTemplate.h"
+#include "platform/SaveTarget.h"
 
 #include <algorithm>
 #include <cctype>
@@ -506,7 +507,9 @@ bool TSpitTemplate::Generate(std::string& output, const std::string& fileName) {
                                   platform::buttons::OK);
     }
     if (!fileName.empty()) {
-        if (!platform::fileSystem().writeFile(platform::NativePath(fileName), output)) ok = false;
+        if (!platform::fileSystem().writeFile(platform::NativePath(fileName), output,
+                                              platform::userFileWrite()))
+            ok = false;
     }
     Clear();
     return ok;

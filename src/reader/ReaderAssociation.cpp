@@ -42,7 +42,7 @@ bool writeWhole(const platform::NativePath& path, const std::string& bytes) {
     if (slash != std::string::npos &&
         !files::makeFolders(platform::NativePath(path.bytes().substr(0, slash))))
         return false;
-    return files::writeFile(path, bytes);
+    return files::writeFile(path, bytes, nullptr, true);
 }
 
 } // namespace

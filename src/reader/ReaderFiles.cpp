@@ -23,8 +23,11 @@ bool fileExists(const NativePath& path) {
     return fileSystem().isRegularFile(path);
 }
 
-bool writeFile(const NativePath& path, std::string_view bytes, std::string* error) {
-    const platform::FsResult r = fileSystem().writeFile(path, bytes);
+bool writeFile(const NativePath& path, std::string_view bytes, std::string* error,
+               bool followLinks) {
+    platform::WriteOptions options;
+    options.followLinks = followLinks;
+    const platform::FsResult r = fileSystem().writeFile(path, bytes, options);
     if (!r && error) *error = r.message;
     return static_cast<bool>(r);
 }

@@ -24,9 +24,11 @@ enum class ReadResult { Ok, NotFound, Failed };
 ReadResult readFile(const platform::NativePath& path, uint64_t maxBytes, std::string& out,
                     std::string* error = nullptr);
 bool fileExists(const platform::NativePath& path);
-// Written whole or not at all (temporary file in the same folder, then renamed).
+// Written whole or not at all (temporary file in the same folder, then renamed). A symbolic
+// link at the name is not written through (the error names where it leads) unless
+// `followLinks` is set, for a file of the user's own settings folders.
 bool writeFile(const platform::NativePath& path, std::string_view bytes,
-               std::string* error = nullptr);
+               std::string* error = nullptr, bool followLinks = false);
 bool removeFile(const platform::NativePath& path);
 bool makeFolders(const platform::NativePath& path);
 

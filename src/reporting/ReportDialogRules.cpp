@@ -4,6 +4,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/PlainText.h"
+#include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
 
 namespace korva {
@@ -101,6 +102,8 @@ std::string chooseReportOutputFile(const std::string& labelFile, const std::stri
         const std::string file = saveDialog(offered);
         if (file.empty()) return {};
         if (!hasExpectedExtension(file, expected)) continue;
+        // A link or a folder at the name: said, and the dialog comes again.
+        if (!platform::saveTargetAllowed(platform::NativePath(file))) continue;
         if (!platform::fileSystem().exists(platform::NativePath(file))) return file;
         const int answer =
             platform::ui().messageBox(platform::MessageKind::Confirmation, kOverwriteQuestion, "",

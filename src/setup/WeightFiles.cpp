@@ -16,6 +16,7 @@
 #include "platform/NumUtils.h"
 #include "platform/PathText.h"
 #include "platform/PlainText.h"
+#include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
 
 namespace korva {
@@ -226,7 +227,8 @@ std::string weightFileText(const TElement& element, std::string_view description
 bool WriteWeightFile(const TElement& element, const platform::NativePath& path,
                      std::string_view description) {
     const std::string text = weightFileText(element, description);
-    const platform::FsResult written = platform::fileSystem().writeFile(path, text);
+    const platform::FsResult written =
+        platform::fileSystem().writeFile(path, text, platform::userFileWrite());
     if (written) {
         Message(MessageKind::Information, "Weight file saved.");
         return true;
@@ -411,6 +413,8 @@ void saveWeights(TElement& element, const WeightsDialogHooks& hooks) {
                 bytes.resize(dot);
             name = platform::NativePath(bytes + ".xwgt");
         }
+        // A link or a folder at the name: said, and the user chooses another name.
+        if (!platform::saveTargetAllowed(name)) continue;
         if (platform::fileSystem().exists(name)) {
             const int answer =
                 platform::ui().messageBox(MessageKind::Warning,

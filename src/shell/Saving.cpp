@@ -14,6 +14,7 @@
 #include "platform/PathText.h"
 #include "platform/Paths.h"
 #include "platform/PlainText.h"
+#include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
@@ -537,8 +538,10 @@ bool Saving::saveSystem() {
             chosen =
                 hooks_.chooseFileName ? hooks_.chooseFileName(request) : platform::NativePath();
             if (chosen.empty()) return false;
+            // A link or a folder at the chosen name is said, and another name is asked for.
         } while (platform::toUpperCp1252(platform::trimmed(pathExtension(chosen.fileName()),
-                                                           platform::kBlanks)) != ".KSF");
+                                                           platform::kBlanks)) != ".KSF" ||
+                 !platform::saveTargetAllowed(chosen));
         workspace_.setSystemFile(chosen, workspace_.systemModified(), false);
     }
     return writeSystemFile();

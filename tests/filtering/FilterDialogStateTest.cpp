@@ -1,6 +1,7 @@
 #include "filtering/FilterDialogState.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "controls/OptWarning.h"
 #include "filtering/FilterApply.h"
@@ -431,6 +432,19 @@ TEST_F(FilterDialogStateTest, SaveAsksBeforeOverwritingAFile) {
     EXPECT_TRUE(saveFilterFileAsked(path, filter));
     ASSERT_TRUE(platform::fileSystem().readFile(platform::NativePath(path), 10000, text));
     EXPECT_EQ(text, FilterStateAsStr(filter, true));
+
+    // A link at the name: said for what it is, no overwrite question, nothing written through.
+    const std::string link = testenv::makeScratchFolder() + "/link.kff";
+    ASSERT_EQ(::symlink(path.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(path), "old"));
+    ui.clear();
+    ui.queueAnswer(platform::idYes);
+    EXPECT_FALSE(saveFilterFileAsked(link, filter));
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_NE(ui.calls()[0].text.find("is a link to \"" + path + "\""), std::string::npos)
+        << ui.calls()[0].text;
+    ASSERT_TRUE(platform::fileSystem().readFile(platform::NativePath(path), 1000, text));
+    EXPECT_EQ(text, "old");
 }
 
 } // namespace

@@ -683,11 +683,16 @@ TEST_F(ElementStorage, ASaveCutOffByTheFileSizeLimitLeavesNothingOnceTheFolderIs
     const struct timespec earlier[2] = {{1000000, 0}, {1000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (folder + left[0]).c_str(), earlier, 0), 0);
     // A save of another element of the folder in progress now (another instance) is left alone.
-    WriteFile(folder + ".other.K4e.tmp-Ab3xYz", "being written");
+    const std::string inProgress = platform::FileSystem::newTemporaryName("other.K4e");
+    WriteFile(folder + inProgress, "being written");
+    // A user's own file that only looks like a temporary file stays, however old.
+    WriteFile(folder + ".plan.K4e.tmp-notes1", "the user's notes");
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder + ".plan.K4e.tmp-notes1").c_str(), earlier, 0), 0);
 
     auto element = Load(path);
     EXPECT_FALSE(Exists(folder + left[0]));
-    EXPECT_TRUE(Exists(folder + ".other.K4e.tmp-Ab3xYz"));
+    EXPECT_TRUE(Exists(folder + inProgress));
+    EXPECT_EQ(ReadFile(folder + ".plan.K4e.tmp-notes1"), "the user's notes");
     EXPECT_EQ(ReadFile(path), before);
 }
 

@@ -9,9 +9,12 @@
 #include "model/Settings.h"
 #include "model/XmlFields.h"
 #include "model/XmlWriter.h"
+#include "platform/FileSystem.h"
 #include "platform/UiServices.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <set>
 
@@ -299,6 +302,27 @@ TEST(XmlMilestoneDates, EveryBeginDateSurvivesItsFractionWrittenToFiveDecimals) 
         }
         EXPECT_EQ(moved, 0) << "interval of " << interval << " days";
     }
+}
+
+// An export to a name a link holds (another user's file in a shared folder) is refused with
+// what is there, before the overwrite question, and the file the link leads to stays.
+TEST_F(XmlImport, AnExportDoesNotWriteThroughALinkAtItsName) {
+    std::unique_ptr<TElement> made = makeFixtureElement(demoElementShape());
+    const std::string folder = testenv::makeScratchFolder();
+    const std::string victim = folder + "/victim.xml", link = folder + "/plan.xml";
+    ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(victim), "theirs"));
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    ui.queueAnswer(platform::idYes);
+    EXPECT_FALSE(ExportElementToXml(*made, platform::NativePath(link)));
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_NE(ui.calls()[0].text.find("is a link to \"" + victim + "\""), std::string::npos)
+        << ui.calls()[0].text;
+    std::string error;
+    EXPECT_FALSE(writeElementXmlFile(*made, platform::NativePath(link), error));
+    EXPECT_NE(error.find("is a link to"), std::string::npos) << error;
+    std::string bytes;
+    ASSERT_TRUE(platform::fileSystem().readFile(platform::NativePath(victim), 100, bytes));
+    EXPECT_EQ(bytes, "theirs");
 }
 
 TEST_F(XmlImport, ABeginDateOnALongMilestoneIntervalComesBackTheSame) {

@@ -222,6 +222,53 @@ TEST_F(XmlPatch, DeepNestingIsRefusedAndUnclosedBlocksAreReadOnce) {
         EXPECT_EQ(call.text, "Closing tag \"</xkorva>\" not found!");
 }
 
+// A small file nesting a great many categories (100,000 levels, 3.9 MB) is refused before its
+// nesting is read, with the message of a full group, the element untouched. Read level by
+// level, each level kept a copy of what it enclosed: about a gigabyte before the refusal.
+TEST_F(XmlPatch, AFileNestingAHundredThousandCategoriesIsRefusedAtOnce) {
+    platform::MemoryFileSystem fs;
+    platform::ScopedFileSystem scoped(fs);
+    std::string text = "<xkorva><processrisks>";
+    for (int i = 0; i < 100000; ++i) text += "<category><objectid>7</objectid>";
+    for (int i = 0; i < 100000; ++i) text += "</category>\r\n";
+    text += "</processrisks></xkorva>";
+    fs.createDirectory(platform::NativePath("/w"));
+    ASSERT_TRUE(fs.writeFile(platform::NativePath("/w/deep.xml"), text));
+    const std::string name = element->name;
+    EXPECT_FALSE(patchElementFromXmlFile(*element, platform::NativePath("/w/deep.xml"), result));
+    EXPECT_TRUE(result.failed);
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text,
+              "The element was not patched:\r\rMore than 256 categories in a group");
+    EXPECT_EQ(element->name, name);
+    EXPECT_EQ(element->modified, 0);
+}
+
+// The nesting is counted as the reader counts elements: any case, with attributes, closed by
+// their own closing tags; categories side by side, self-closing ones and other elements do not
+// nest.
+TEST(XmlNesting, CountsOnlyNestedElementsOfTheTag) {
+    const auto repeat = [](std::string_view piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    const struct {
+        std::string text;
+        bool tooDeep;
+    } cases[] = {
+        {repeat("<category>", 256) + repeat("</category>", 256), false},
+        {repeat("<category>", 257) + repeat("</category>", 257), true},
+        {repeat("<CATEGORY id=\"1\">", 257), true},
+        {repeat("<category></category>", 1000), false},
+        {repeat("<category/>", 1000), false},
+        {repeat("<categoryname>", 1000), false},
+        {repeat("</category>", 1000) + repeat("<category>", 256), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(nestsDeeperThan(c.text, "category", 256), c.tooDeep) << c.text.substr(0, 40);
+}
+
 TEST_F(XmlPatch, ExtractXmlObjectIdSkipsInvalidIdentities) {
     std::string text =
         "<name>A</name><objectid>x</objectid><objectId>77</objectId><weight>3</weight>";

@@ -108,23 +108,71 @@ TEST_F(PosixFs, LinksKeepTheirShape) {
     EXPECT_TRUE(fs.sameFile(folder / "a", folder / "b"));
 }
 
+// A file the user named is checked before anything is asked or written, and written without
+// following a link: a link at the name is named with where it leads and left as it is, a
+// folder is no file, and a missing or ordinary file may be written.
+TEST_F(PosixFs, AUsersFileIsNeverWrittenThroughALinkAtItsName) {
+    put(folder / "victim", "theirs");
+    ASSERT_EQ(::symlink((folder / "victim").c_str(), (folder / "report.pdf").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", (folder / "dangling.pdf").c_str()), 0);
+    ASSERT_TRUE(fs.createDirectory(folder / "folder.pdf"));
+    put(folder / "plain.pdf", "old");
+    WriteOptions noLinks;
+    noLinks.followLinks = false;
+    for (const char* name : {"report.pdf", "dangling.pdf"}) {
+        const FsResult checked = fs.checkSaveTarget(folder / name);
+        EXPECT_EQ(checked.error, FsError::NotRegular) << name;
+        const std::string to = name == std::string("report.pdf") ? (folder / "victim").bytes()
+                                                                 : std::string("nowhere");
+        EXPECT_NE(checked.message.find("is a link to \"" + to + "\""), std::string::npos)
+            << checked.message;
+        const FsResult written = fs.writeFile(folder / name, "new", noLinks);
+        EXPECT_EQ(written.message, checked.message);
+        EXPECT_EQ(fs.info(folder / name, false).kind, FileKind::SymbolicLink);
+    }
+    EXPECT_EQ(read(fs, folder / "victim"), "theirs");
+    EXPECT_FALSE(fs.exists(folder / "nowhere"));
+    EXPECT_EQ(fs.checkSaveTarget(folder / "folder.pdf").error, FsError::NotRegular);
+    EXPECT_TRUE(fs.checkSaveTarget(folder / "plain.pdf"));
+    EXPECT_TRUE(fs.checkSaveTarget(folder / "new.pdf"));
+    EXPECT_TRUE(fs.writeFile(folder / "plain.pdf", "new", noLinks));
+    EXPECT_EQ(read(fs, folder / "plain.pdf"), "new");
+}
+
+// Only temporary files this program can tell as its own go: a user's file that merely looks
+// like one (the same prefix, letters in place of the random ones) stays, however old.
 TEST_F(PosixFs, StaleTemporaryFilesOfAnEarlierWriteAreRemoved) {
     const NativePath path = folder / "plan.K4e";
     put(path, "old");
-    const NativePath stale = folder / ".plan.K4e.tmp-Ab3xYz";
-    const NativePath fresh = folder / ".plan.K4e.tmp-Qw9rTy";      // written during this run
-    const NativePath other = folder / ".plan.K4e.tmp-keep";        // not our naming
-    const NativePath otherFile = folder / ".other.K4e.tmp-Ab3xYz"; // beside another file
-    for (const NativePath& p : {stale, fresh, other, otherFile}) put(p, "partial");
-    const struct timespec old[2] = {{1000000, 0}, {1000000, 0}};
-    for (const NativePath& p : {stale, other, otherFile})
-        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), old, 0), 0);
+    const NativePath stale = folder / FileSystem::newTemporaryName("plan.K4e");
+    const NativePath fresh = folder / FileSystem::newTemporaryName("plan.K4e"); // of this run
+    const NativePath otherFile = folder / FileSystem::newTemporaryName("other.K4e");
+    const std::vector<NativePath> users = {
+        folder / ".plan.K4e.tmp-keep", folder / ".plan.K4e.tmp-notes1",
+        folder / ".plan.K4e.tmp-Ab3xYzAb3xYzAb3x", // our length, not our check letters
+    };
+    std::string forged = std::string(stale.fileName());
+    forged.back() = forged.back() == 'A' ? 'B' : 'A'; // one check letter off
+    const NativePath altered = folder / forged;
+    std::vector<NativePath> old = users;
+    old.insert(old.end(), {stale, otherFile, altered});
+    for (const NativePath& p : old) put(p, "partial");
+    put(fresh, "partial");
+    const struct timespec earlier[2] = {{1000000, 0}, {1000000, 0}};
+    for (const NativePath& p : old) ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), earlier, 0), 0);
 
     put(path, "new");
     EXPECT_FALSE(fs.exists(stale));
     EXPECT_TRUE(fs.exists(fresh));
-    EXPECT_TRUE(fs.exists(other));
-    EXPECT_TRUE(fs.exists(otherFile));
+    EXPECT_TRUE(fs.exists(otherFile)); // beside another file: left to that file's writes
+    EXPECT_TRUE(fs.exists(altered));
+    for (const NativePath& p : users) EXPECT_TRUE(fs.exists(p)) << p.bytes();
+
+    // The clean-up of a whole folder (when an element of it is opened) tells them apart alike.
+    fs.removeStaleTemporaryFiles(folder);
+    EXPECT_FALSE(fs.exists(otherFile));
+    EXPECT_TRUE(fs.exists(altered));
+    for (const NativePath& p : users) EXPECT_TRUE(fs.exists(p)) << p.bytes();
 }
 
 TEST_F(PosixFs, AWritePastTheFileSizeLimitFailsAndLeavesTheFileAsItWas) {

@@ -5,6 +5,10 @@
 #include "reader/BookmarkFormat.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/FileSystem.h"
+#include "support/TestEnv.h"
 
 using namespace reader;
 
@@ -123,6 +127,23 @@ TEST(Bookmarks, SavingWritesWholeAndReportsAFailure) {
     EXPECT_TRUE(memory.fileBytes(path).empty());
     again.load(platform::NativePath("/data/missing.bmf"));
     EXPECT_EQ(again.size(), 0u);
+}
+
+// Bookmarks kept in a folder others may write are not written through a link planted at their
+// name; the error says where it leads.
+TEST(Bookmarks, SavingDoesNotWriteThroughALink) {
+    const std::string folder = testenv::makeScratchFolder();
+    const std::string victim = folder + "/victim", link = folder + "/book.bmf";
+    ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(victim), "theirs"));
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    BookmarkList list;
+    list.add(1, "mine", "/a", "A");
+    std::string error;
+    EXPECT_FALSE(list.save(platform::NativePath(link), &error));
+    EXPECT_NE(error.find("is a link to"), std::string::npos) << error;
+    std::string bytes;
+    ASSERT_TRUE(platform::fileSystem().readFile(platform::NativePath(victim), 100, bytes));
+    EXPECT_EQ(bytes, "theirs");
 }
 
 } // namespace

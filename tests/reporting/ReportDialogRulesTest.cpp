@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/UiServices.h"
 #include "support/TestEnv.h"
@@ -95,6 +97,23 @@ TEST(ReportDialogRules, OutputFileChoiceReopensAndAsksBeforeOverwriting) {
         }
     }
     EXPECT_EQ(offeredOutputName("", ".rtf"), "");
+
+    // A link at the chosen name (another user's file, say) or a folder is said for what it
+    // is, with no overwrite question, and the dialog comes again.
+    const std::string link = folder + "/link.pptx", inner = folder + "/inner.pptx";
+    ASSERT_EQ(::symlink("/elsewhere/victim.pptx", link.c_str()), 0);
+    ASSERT_EQ(::mkdir(inner.c_str(), 0700), 0);
+    ui.clear();
+    std::vector<std::string> picks = {link, inner, fresh};
+    size_t dialogs = 0;
+    EXPECT_EQ(
+        chooseReportOutputFile("", ".pptx", [&](const std::string&) { return picks[dialogs++]; }),
+        fresh);
+    EXPECT_EQ(dialogs, 3u);
+    ASSERT_EQ(ui.calls().size(), 2u);
+    EXPECT_NE(ui.calls()[0].text.find("is a link to \"/elsewhere/victim.pptx\""), std::string::npos)
+        << ui.calls()[0].text;
+    EXPECT_NE(ui.calls()[1].text.find("is not a file"), std::string::npos);
     platform::setUi(nullptr);
 }
 

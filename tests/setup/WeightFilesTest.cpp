@@ -3,6 +3,7 @@
 // lines; resetting to the defaults; and the Save, Load and Delete commands with their
 // questions and messages.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -292,6 +293,25 @@ TEST_F(WeightFilesTest, SaveForcesTheExtensionAndAsksBeforeOverwriting) {
     ASSERT_EQ(ui_.calls().size(), 4u);
     EXPECT_EQ(ui_.calls()[3].text,
               "Output File [" + folder_ + "/missing/plan.xwgt] could not be created!");
+
+    // A link at the name is said for what it is, with no overwrite question, and another name
+    // is asked for; the file it leads to stays as it was.
+    const std::string victim = testenv::makeScratchFolder() + "/victim.xwgt";
+    ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(victim), "theirs"));
+    ASSERT_EQ(::symlink(victim.c_str(), (folder_ + "/linked.xwgt").c_str()), 0);
+    chooser = Chooser{{folder_ + "/linked.xwgt", folder_ + "/mine.xwgt"}};
+    hooks.chooseSaveName = chooser.hook();
+    ui_.clear();
+    saveWeights(*element, hooks);
+    EXPECT_EQ(chooser.shown, 2u);
+    ASSERT_EQ(ui_.calls().size(), 2u);
+    EXPECT_NE(ui_.calls()[0].text.find("is a link to \"" + victim + "\""), std::string::npos)
+        << ui_.calls()[0].text;
+    EXPECT_EQ(ui_.calls()[1].text, "Weight file saved.");
+    EXPECT_EQ(ReadAll(victim), "theirs");
+    // Written straight to the link's name, the file is refused too.
+    EXPECT_FALSE(WriteWeightFile(*element, platform::NativePath(folder_ + "/linked.xwgt"), "d"));
+    EXPECT_EQ(ReadAll(victim), "theirs");
 }
 
 TEST_F(WeightFilesTest, SaveResetLoadBringsTheWeightsBack) {

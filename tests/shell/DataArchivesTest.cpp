@@ -9,6 +9,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -202,6 +203,23 @@ TEST_F(DataArchivesTest, UnpacksWithFoldersAndDeletesTheArchive) {
     EXPECT_EQ(status1_.back(), "Extracting top.txt");
     EXPECT_EQ(advanced_, 4);
     EXPECT_TRUE(dataArchives(program_).empty());
+}
+
+// What an unpacking cut off in an earlier run left is removed; a user's own file that only
+// starts like one stays, however old.
+TEST_F(DataArchivesTest, OnlyStagedFilesOfAnEarlierRunAreRemoved) {
+    platform::NativePath stale;
+    ASSERT_TRUE(platform::fileSystem().createTemporaryFile(platform::NativePath(program_),
+                                                           ".unpacking-", "", stale));
+    const std::string mine = program_ + ".unpacking-notes1";
+    std::ofstream(mine) << "the user's notes";
+    const struct timespec earlier[2] = {{1000000, 0}, {1000000, 0}};
+    for (const std::string& path : {stale.bytes(), mine})
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), earlier, 0), 0);
+    WriteZip(program_ + "data.zvk", {{"top.txt", "t"}});
+    EXPECT_EQ(Unpack(), UnpackOutcome::Done);
+    EXPECT_FALSE(Exists(stale.bytes()));
+    EXPECT_EQ(Read(mine), "the user's notes");
 }
 
 TEST_F(DataArchivesTest, HostileEntriesRefuseTheWholeArchive) {

@@ -312,6 +312,21 @@ TEST_F(SavingTest, TwoElementsWithoutASystemAreOfferedAsOne) {
     EXPECT_EQ(recent.back(), "/d/sys.ksf");
 }
 
+// What is at a chosen name that is no file (a folder; a link, on a disk) is said, and another
+// name is asked for.
+TEST_F(SavingTest, ASystemIsNotSavedOverAFolderOfItsName) {
+    Open("/d/a.K4e");
+    Open("/d/b.K4e");
+    ASSERT_TRUE(fs.createDirectory(platform::NativePath("/d/dir.ksf")));
+    ui.queueAnswer(platform::idYes);
+    names = {"/d/dir.ksf", "/d/sys.ksf"};
+    EXPECT_TRUE(saving->saveSystem());
+    ASSERT_EQ(ui.calls().size(), 2u);
+    EXPECT_EQ(Texts()[1], "\"/d/dir.ksf\" is not a file.");
+    EXPECT_TRUE(fs.isRegularFile(platform::NativePath("/d/sys.ksf")));
+    EXPECT_TRUE(fs.isDirectory(platform::NativePath("/d/dir.ksf")));
+}
+
 TEST_F(SavingTest, ASystemIsRewrittenOrAskedAboutAndNeverCut) {
     Open("/d/a.K4e");
     Open("/d/b.K4e");

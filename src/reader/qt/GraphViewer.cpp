@@ -2,6 +2,7 @@
 
 #include "controls/qt/FormSaver.h"
 #include "platform/UiServices.h"
+#include "platform/qt/PrintTarget.h"
 #include "platform/qt/QtText.h"
 #include "reader/qt/ReaderWindow.h"
 
@@ -257,14 +258,18 @@ void GraphViewer::print() {
     const viewer::PrintPlacement p = viewer::printPlacement(
         {image_.width(), image_.height()}, printer.logicalDpiX(), printer.logicalDpiY(),
         page.left() - paper.left(), page.top() - paper.top());
+    // A PDF file chosen in the dialog is written whole or not at all; its failure is said there.
+    platform::PrintTarget target(printer);
+    if (!target.begin()) return;
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!painter.begin(&target.device())) {
         platform::ui().messageBox(platform::MessageKind::Error, "The image could not be printed.",
                                   "", platform::buttons::OK);
         return;
     }
     painter.drawImage(QRect(p.left, p.top, p.width, p.height), image_);
     painter.end();
+    target.finish();
 }
 
 void GraphViewer::save() {

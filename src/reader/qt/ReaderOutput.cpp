@@ -5,7 +5,9 @@
 #include "platform/FileSystem.h"
 #include "platform/PdfFile.h"
 #include "platform/PlainText.h"
+#include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
+#include "platform/qt/PendingFileDevice.h"
 #include "platform/qt/QtText.h"
 #include "reader/ModuleOutput.h"
 #include "reader/PageAssembly.h"
@@ -22,18 +24,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QTemporaryFile>
 #include <QTextDocument>
 #include <QTreeWidget>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace reader {
 
@@ -77,9 +76,10 @@ private:
 
 // Lays one page out on the printer's pages and prints them, each with its header "k.n" when
 // k is above 0. Margins of 2 cm on every side.
-void printPage(QPainter& painter, QPrinter& printer, QTextDocument& doc, int32_t k, bool& first) {
+void printPage(QPainter& painter, QPagedPaintDevice& printer, QTextDocument& doc, int32_t k,
+               bool& first) {
     doc.documentLayout()->setPaintDevice(&printer);
-    const QRectF area = printer.pageRect(QPrinter::DevicePixel);
+    const QRectF area = printer.pageLayout().paintRectPixels(printer.logicalDpiX());
     const double margin = printer.logicalDpiX() * 2.0 / 2.54;
     const QSizeF pageSize(area.width() - 2 * margin, area.height() - 2 * margin);
     doc.setPageSize(pageSize);
@@ -153,20 +153,6 @@ void copyPrinterSetup(const QPrinter& setup, QPrinter& run) {
     run.setColorMode(setup.colorMode());
     run.setDuplex(setup.duplex());
     run.setPageOrder(setup.pageOrder());
-}
-
-// Why the PDF file the printer wrote is not whole, or empty when it is: it must reach the disk
-// and end with the end-of-file marker, which the printer writes last.
-std::string incompletePdfReason(const platform::NativePath& path) {
-    std::unique_ptr<platform::File> file;
-    if (const platform::FsResult opened =
-            platform::fileSystem().open(path, platform::OpenMode::ReadWrite, file);
-        !opened)
-        return opened.message;
-    if (const platform::FsResult synced = file->sync(); !synced) return synced.message;
-    if (!platform::endsWithPdfTrailer(*file, file->size()))
-        return "the file was cut short (is the disk full?)";
-    return {};
 }
 
 } // namespace
@@ -277,19 +263,22 @@ bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
     }
     bool withContents = count >= 2;
     std::string coverTitle;
-    {
-        PrintOptionsDialog options(printer(), withContents, coverTitle, this);
-        const bool ok = hooks.runModal && hooks.runModal(options) == QDialog::Accepted;
-        withContents = options.withContents();
-        coverTitle = options.coverTitle();
-        if (!ok) return false;
-        if (setup.outputFormat() == QPrinter::PdfFormat) {
-            const QString typed = options.pdfFileEdit()->text();
-            if (typed.trimmed() != setup.outputFileName()) setup.setOutputFileName(typed);
-        }
-    }
     QString target;
-    if (setup.outputFormat() == QPrinter::PdfFormat) {
+    // A link at the PDF file's name (planted in a folder others may write) is never followed:
+    // what is there is said, and the options come again for another name.
+    for (bool allowed = false; !allowed;) {
+        {
+            PrintOptionsDialog options(printer(), withContents, coverTitle, this);
+            const bool ok = hooks.runModal && hooks.runModal(options) == QDialog::Accepted;
+            withContents = options.withContents();
+            coverTitle = options.coverTitle();
+            if (!ok) return false;
+            if (setup.outputFormat() == QPrinter::PdfFormat) {
+                const QString typed = options.pdfFileEdit()->text();
+                if (typed.trimmed() != setup.outputFileName()) setup.setOutputFileName(typed);
+            }
+        }
+        if (setup.outputFormat() != QPrinter::PdfFormat) break;
         target = typedPdfFile(setup.outputFileName());
         if (target.isEmpty()) {
             message("Please name the PDF file to print to.");
@@ -297,6 +286,9 @@ bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
         }
         if (setup.outputFileName() == proposedPdfFile_) proposedPdfFile_ = target;
         setup.setOutputFileName(target);
+        allowed = platform::saveTargetAllowed(platform::nativePath(target));
+    }
+    if (!target.isEmpty()) {
         const QFileInfo info(target);
         if (info.exists() && !info.isDir()) {
             const std::string question = "The file \"" +
@@ -307,32 +299,39 @@ bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
                 return false;
         }
     }
-    // The PDF file is written beside its target and put in place once it is complete, so a
-    // failed print leaves an earlier file as it was.
-    std::unique_ptr<QTemporaryFile> part;
+    // The PDF file goes to a temporary file of the program's file writer beside its target and
+    // replaces it once it is complete, so a failed print leaves an earlier file as it was.
+    std::unique_ptr<platform::PendingFile> pending;
+    std::unique_ptr<platform::PendingFileDevice> output;
+    std::unique_ptr<QPdfWriter> writer;
     QPrinter run(QPrinter::HighResolution);
     copyPrinterSetup(setup, run);
     run.setDocName(platform::fromCp1252(handbook_.title()));
     if (!target.isEmpty()) {
         const QString folder = QFileInfo(target).absolutePath();
-        QDir().mkpath(folder);
-        part = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.") +
-                                                QFileInfo(target).fileName() +
-                                                QStringLiteral(".XXXXXX"));
-        if (!part->open()) {
+        files::makeFolders(platform::nativePath(folder));
+        if (!platform::fileSystem().beginWrite(platform::nativePath(target),
+                                               platform::userFileWrite(), pending)) {
             message("The printer could not be started.\r\rThe PDF file cannot be written in " +
                         platform::toCp1252(QDir::toNativeSeparators(folder)) + ".",
                     1);
             return true;
         }
-        part->close();
-        run.setOutputFileName(part->fileName());
+        output = std::make_unique<platform::PendingFileDevice>(pending->file());
+        output->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        writer = std::make_unique<QPdfWriter>(output.get());
+        writer->setPdfVersion(run.pdfVersion());
+        writer->setResolution(run.resolution());
+        writer->setPageLayout(run.pageLayout());
+        writer->setTitle(run.docName());
+        writer->setCreator(run.creator());
     }
+    QPagedPaintDevice& device = writer ? static_cast<QPagedPaintDevice&>(*writer) : run;
     PrintingWindow window(this);
     window.show();
     QApplication::processEvents();
     QPainter painter;
-    if (!painter.begin(&run)) {
+    if (!painter.begin(&device)) {
         // The message comes in front: the printing window stays on top while it is shown.
         window.hide();
         message("The printer could not be started.", 1);
@@ -350,14 +349,14 @@ bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
         doc.setHtml(platform::fromCp1252(
             output::coverPageHtml(coverTitle, handbook_.title(),
                                   output::coverDate(now.year, now.month, now.day), withPicture)));
-        printPage(painter, run, doc, 0, first);
+        printPage(painter, device, doc, 0, first);
     }
     if (withContents && count > 1) {
         std::vector<std::string> titles;
         for (int m : modules) titles.push_back(dir[m].title);
         PrintDocument doc(nullptr, folder);
         doc.setHtml(platform::fromCp1252(output::contentsPageHtml(handbook_.title(), titles)));
-        printPage(painter, run, doc, 0, first);
+        printPage(painter, device, doc, 0, first);
     }
     int k = 0;
     for (int m : modules) {
@@ -374,30 +373,34 @@ bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
         doc.setHtml(platform::fromCp1252(html));
         window.setModule(k, count, dir[m].title);
         QApplication::processEvents();
-        printPage(painter, run, doc, k, first);
+        printPage(painter, device, doc, k, first);
     }
     const bool ended = painter.end();
     window.hide();
-    if (part) {
-        const QByteArray from = QFile::encodeName(part->fileName());
-        const QByteArray to = QFile::encodeName(target);
-        QFile::setPermissions(part->fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ReadGroup |
-                                                    QFileDevice::ReadOther);
-        // The printer does not say when its writes fail (a full disk, a size limit): the file
-        // replaces an earlier one only once it reached the disk and ends as a PDF file ends.
-        const std::string cutShort =
-            ended ? incompletePdfReason(platform::nativePath(part->fileName())) : std::string();
-        if (!ended || !cutShort.empty() || std::rename(from.constData(), to.constData()) != 0) {
-            const std::string reason = !ended              ? std::string("the printer failed")
-                                       : !cutShort.empty() ? cutShort
-                                                           : std::string(std::strerror(errno));
+    if (pending) {
+        writer.reset();
+        const platform::FsResult written = output->error();
+        const uint64_t size = output->written();
+        output.reset();
+        // The PDF writer does not say when its writes fail (a full disk, a size limit): the file
+        // replaces an earlier one only once every byte reached the disk and it ends as a PDF
+        // file ends.
+        std::string reason;
+        if (!ended)
+            reason = "the printer failed";
+        else if (!written)
+            reason = written.message;
+        else if (!platform::endsWithPdfTrailer(pending->file(), size))
+            reason = "the file was cut short (is the disk full?)";
+        else if (const platform::FsResult r = pending->commit(size); !r)
+            reason = r.message;
+        pending.reset();
+        if (!reason.empty())
             message("The PDF file could not be written:\r\r" +
                         platform::toCp1252(QDir::toNativeSeparators(target)) + "\r" + reason,
                     1);
-        } else {
+        else
             pdfWritten(target);
-        }
     } else if (!ended) {
         message("The printer could not finish the print.", 1);
     }
@@ -414,7 +417,11 @@ void ReaderWindow::pdfWritten(const QString& file) {
 bool ReaderWindow::exportModules(int tab, const ModuleSet& set) {
     const auto& dir = handbook_.directory();
     std::string path;
-    if (!hooks.chooseExportFile || !hooks.chooseExportFile(path) || path.empty()) return false;
+    // A link or a folder at the name: said, and the user chooses another name.
+    do {
+        path.clear();
+        if (!hooks.chooseExportFile || !hooks.chooseExportFile(path) || path.empty()) return false;
+    } while (!platform::saveTargetAllowed(platform::NativePath(path)));
     const size_t slash = path.rfind('/');
     const platform::NativePath folder(slash == std::string::npos ? std::string("./")
                                                                  : path.substr(0, slash + 1));

@@ -17,6 +17,7 @@
 #include "controls/qt/KBaseForms.h"
 #include "model/References.h"
 #include "platform/FileSystem.h"
+#include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "reporting/LaunchFile.h"
@@ -44,7 +45,8 @@ bool writeHtmlFile(const platform::NativePath& path, const std::string& html, co
     std::string bytes = html;
     if (cover != nullptr && !cover->isNull() && hasTitlePage(html))
         bytes = replaceTitlePage(html, titlePageDataAddress(framedTitlePage(*cover, 900)));
-    return platform::fileSystem().writeFile(path, bytes).error == platform::FsError::None;
+    return platform::fileSystem().writeFile(path, bytes, platform::userFileWrite()).error ==
+           platform::FsError::None;
 }
 
 } // namespace
@@ -185,9 +187,16 @@ void TfrmHtmlRpt::saveReport() {
             proposed.erase(dot);
         proposed += ".html";
     }
-    const std::string chosen = chooseSaveFile(proposed);
-    if (chosen.empty()) return;
-    fileName = withReportExtension(chosen, ".html");
+    std::string chosen;
+    for (;;) {
+        chosen = chooseSaveFile(proposed);
+        if (chosen.empty()) return;
+        chosen = withReportExtension(chosen, ".html");
+        // A link or a folder at the name: said, and the user chooses another name.
+        if (platform::saveTargetAllowed(platform::NativePath(chosen))) break;
+        proposed = chosen;
+    }
+    fileName = chosen;
     done(platform::idYes);
 }
 
@@ -229,12 +238,14 @@ bool ShowHtmlReport(const std::string& registryRoot, const std::string& source, 
     };
     bool result = false;
     if (kind == ReportTargetKind::File) {
-        const bool written = writeHtmlFile(platform::NativePath(target), html, cover);
+        // A link or a folder at the name is said for what it is.
+        const bool allowed = platform::saveTargetAllowed(platform::NativePath(target));
+        const bool written = allowed && writeHtmlFile(platform::NativePath(target), html, cover);
         if (progressForm != nullptr) progressForm->close();
         if (written) {
             result = true;
             OfferToViewFile(platform::NativePath(target), "HTML", "your browser");
-        } else {
+        } else if (allowed) {
             showViewerError(createFailedText(target));
         }
     } else {

@@ -10,6 +10,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/PathText.h"
+#include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "reporting/LaunchFile.h"
@@ -567,7 +568,8 @@ bool PptExport::store(QString& error) {
     if (!package_.write(zip, error)) return false;
     // Written beside the target and moved over it only when complete.
     const platform::FsResult written = platform::fileSystem().writeFile(
-        outputFile_, std::string_view(zip.constData(), static_cast<size_t>(zip.size())));
+        outputFile_, std::string_view(zip.constData(), static_cast<size_t>(zip.size())),
+        platform::userFileWrite());
     if (!written) {
         error = platform::fromCp1252(written.message);
         return false;

@@ -55,6 +55,11 @@ std::unique_ptr<XmlNode> Parse(QXmlStreamReader& reader, std::vector<Scope> scop
     reader.setNamespaceProcessing(false);
     std::unique_ptr<XmlNode> root;
     XmlNode* current = nullptr;
+    // Parts of a presentation nest a few dozen elements deep. A part nesting far deeper (a
+    // hostile template) is refused as it is read, before its tree costs memory and the
+    // writing and freeing of the tree, which go down it level by level, cost stack.
+    constexpr int32_t kMaxDepth = 512;
+    int32_t depth = 0;
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         switch (token) {
@@ -63,6 +68,10 @@ std::unique_ptr<XmlNode> Parse(QXmlStreamReader& reader, std::vector<Scope> scop
             error = QStringLiteral("the XML declares a document type or entities");
             return nullptr;
         case QXmlStreamReader::StartElement: {
+            if (++depth > kMaxDepth) {
+                error = QStringLiteral("the XML nests elements more than %1 deep").arg(kMaxDepth);
+                return nullptr;
+            }
             auto node = std::make_unique<XmlNode>();
             node->name = reader.qualifiedName().toString();
             Scope declared;
@@ -93,6 +102,7 @@ std::unique_ptr<XmlNode> Parse(QXmlStreamReader& reader, std::vector<Scope> scop
             break;
         }
         case QXmlStreamReader::EndElement:
+            --depth;
             scopes.pop_back();
             if (current != nullptr) current = current->parent;
             break;

@@ -1,6 +1,7 @@
 #include "reporting/qt/ReportPrintJob.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QPdfWriter>
@@ -11,40 +12,14 @@
 
 #include "platform/FileSystem.h"
 #include "platform/PdfFile.h"
+#include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
+#include "platform/qt/PendingFileDevice.h"
 #include "platform/qt/QtText.h"
 #include "reporting/ReportingState.h"
 #include "reporting/qt/QtReportHost.h"
 
 namespace korva {
-
-// The PDF writer's output: the pending file of the program's file writer. The first failed
-// write is kept (Qt's PDF engine does not look at what its writes return) and refuses the
-// rest.
-class PendingFileDevice final : public QIODevice {
-public:
-    explicit PendingFileDevice(platform::File& file) : file_(file) {}
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return static_cast<qint64>(end_); }
-    uint64_t written() const { return end_; }
-    const platform::FsResult& error() const { return error_; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 length) override {
-        if (!error_) return -1;
-        const auto at = static_cast<uint64_t>(pos());
-        error_ = file_.writeAt(at, data, static_cast<size_t>(length));
-        if (!error_) return -1;
-        end_ = std::max(end_, at + static_cast<uint64_t>(length));
-        return length;
-    }
-
-private:
-    platform::File& file_;
-    uint64_t end_ = 0;
-    platform::FsResult error_;
-};
 
 namespace {
 
@@ -74,6 +49,14 @@ QString& confirmedPdfFile() {
 }
 
 } // namespace
+
+std::function<QString(const QString& refused)>& ReportPrintJob::chooseOtherPdfFile() {
+    static std::function<QString(const QString&)> choose = [](const QString& refused) {
+        return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save the PDF File As"),
+                                            refused, QStringLiteral("PDF files (*.pdf)"));
+    };
+    return choose;
+}
 
 void ReportPrintJob::printDialogAccepted(const QPrinter& printer) {
     const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
@@ -142,6 +125,17 @@ bool ReportPrintJob::begin() {
 
     const bool confirmed = !confirmedPdfFile().isEmpty() && confirmedPdfFile() == target_;
     confirmedPdfFile().clear();
+    // A link at the report's name (planted in a folder others may write) is never followed,
+    // not even after a Yes to replacing the file: what is there is said, and the user chooses
+    // another name.
+    if (const platform::FsResult r = fs.checkSaveTarget(path); !r) {
+        fail(r.message);
+        const QString other = chooseOtherPdfFile() ? chooseOtherPdfFile()(target_) : QString();
+        if (other.isEmpty()) return false;
+        printer_.setOutputFileName(other);
+        confirmedPdfFile() = other;
+        return begin();
+    }
     if (fs.exists(path) && !confirmed) {
         const std::string question = "The file \"" +
                                      platform::toCp1252(platform::displayPath(path)) +
@@ -150,11 +144,11 @@ bool ReportPrintJob::begin() {
                                       platform::buttons::YesNo) != platform::idYes)
             return false;
     }
-    if (const platform::FsResult r = fs.beginWrite(path, {}, pending_); !r) {
+    if (const platform::FsResult r = fs.beginWrite(path, platform::userFileWrite(), pending_); !r) {
         fail(reasonOf(r.message));
         return false;
     }
-    output_ = std::make_unique<PendingFileDevice>(pending_->file());
+    output_ = std::make_unique<platform::PendingFileDevice>(pending_->file());
     output_->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     writer_ = std::make_unique<QPdfWriter>(output_.get());
     // The printer's settings as the report set them: the page layout (with its full-page

@@ -9,6 +9,7 @@
 // and an existing file is replaced only when the user says so.
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,11 +19,10 @@ class QPrinter;
 
 namespace platform {
 class PendingFile;
-}
+class PendingFileDevice;
+} // namespace platform
 
 namespace korva {
-
-class PendingFileDevice;
 
 class ReportPrintJob {
 public:
@@ -38,6 +38,11 @@ public:
     // After a print dialog ended with Print: that dialog already asked whether to replace the
     // PDF file it names, so the next print of that very file does not ask again.
     static void printDialogAccepted(const QPrinter& printer);
+    // Asks for another PDF file when a link (or something that is no file) holds the name of
+    // the report's file: the refused name in, the chosen one (its replacement already
+    // confirmed) or empty out. A save dialog; tests replace it. The name chosen is kept for
+    // the later prints, as one chosen in a print dialog is.
+    static std::function<QString(const QString& refused)>& chooseOtherPdfFile();
 
     // Starts the print with the printer's page layout, resolution and page range. False when
     // the user keeps an existing file or the file cannot be made (a message said why).
@@ -60,7 +65,7 @@ private:
     std::string reportName_;
     QString target_;
     std::unique_ptr<platform::PendingFile> pending_;
-    std::unique_ptr<PendingFileDevice> output_;
+    std::unique_ptr<platform::PendingFileDevice> output_;
     std::unique_ptr<QPdfWriter> writer_;
     bool begun_ = false;
 };

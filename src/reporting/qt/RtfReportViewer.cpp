@@ -25,6 +25,7 @@
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
 #include "platform/FileSystem.h"
+#include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "reporting/LaunchFile.h"
@@ -157,7 +158,8 @@ bool printRichReport(const RichReport& report, QPrinter& printer, const std::str
 bool saveRichReport(const RichReport& report, const platform::NativePath& path) {
     const QByteArray rtf = writeRtf(report);
     return platform::fileSystem()
-               .writeFile(path, std::string_view(rtf.constData(), rtf.size()))
+               .writeFile(path, std::string_view(rtf.constData(), rtf.size()),
+                          platform::userFileWrite())
                .error == platform::FsError::None;
 }
 
@@ -397,9 +399,15 @@ void TfrmRtfPreview::saveReport() {
             proposed.erase(dot);
         proposed += ".rtf";
     }
-    std::string chosen = chooseSaveFile(proposed);
-    if (chosen.empty()) return;
-    chosen = withReportExtension(chosen, ".rtf");
+    std::string chosen;
+    for (;;) {
+        chosen = chooseSaveFile(proposed);
+        if (chosen.empty()) return;
+        chosen = withReportExtension(chosen, ".rtf");
+        // A link or a folder at the name: said, and the user chooses another name.
+        if (platform::saveTargetAllowed(platform::NativePath(chosen))) break;
+        proposed = chosen;
+    }
     fileName = chosen;
     if (saveRichReport(*print_, platform::NativePath(chosen))) {
         OfferToViewFile(platform::NativePath(chosen), "RTF", "Microsoft Word");
@@ -504,7 +512,8 @@ bool ShowRtfReport(const std::string& registryRoot, const std::string& source, s
         if (!gReportCancelled)
             result = printRichReport(form->printCopy(), reportPrinter(), reportName);
     } else if (kind == ReportTargetKind::File) {
-        if (!gReportCancelled) {
+        // A link or a folder at the name is said for what it is.
+        if (!gReportCancelled && platform::saveTargetAllowed(platform::NativePath(target))) {
             if (saveRichReport(form->printCopy(), platform::NativePath(target))) {
                 result = true;
                 OfferToViewFile(platform::NativePath(target), "RTF", "Microsoft Word");

@@ -33,6 +33,7 @@
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "platform/FileSystem.h"
+#include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "setup/MilestoneFile.h"
@@ -415,11 +416,12 @@ void TMSInfoFrm::OKBtnClick() {
 void TMSInfoFrm::saveFile(const std::string& path) {
     using namespace platform;
     const NativePath target(path);
+    if (!saveTargetAllowed(target)) return;
     if (fileSystem().exists(target) &&
         ui().messageBox(MessageKind::Warning, kMilestoneOverwriteQuestion, "", buttons::YesNo) !=
             idYes)
         return;
-    if (!fileSystem().writeFile(target, formatMilestoneFile(set_))) {
+    if (!fileSystem().writeFile(target, formatMilestoneFile(set_), userFileWrite())) {
         ui().messageBox(MessageKind::Warning, kMilestoneCreateFailed, "", buttons::OK);
         return;
     }

@@ -22,6 +22,7 @@
 #include "controls/qt/MainForm.h"
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"
+#include "platform/qt/PrintTarget.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtText.h"
 
@@ -70,7 +71,7 @@ QString viewText(std::string_view bytes) {
 // bottom margin. The position stays behind each run so the next run continues the line.
 class WrappedTextPrinter {
 public:
-    WrappedTextPrinter(QPrinter& printer, QPainter& painter)
+    WrappedTextPrinter(QPagedPaintDevice& printer, QPainter& painter)
         : printer_(printer), painter_(painter) {
         const QRect page = painter.viewport();
         left_ = page.width() / 17;
@@ -126,7 +127,7 @@ private:
         }
     }
 
-    QPrinter& printer_;
+    QPagedPaintDevice& printer_;
     QPainter& painter_;
     int left_ = 0, right_ = 0, top_ = 0, bottom_ = 0;
     int x_ = 0, y_ = 0;
@@ -290,9 +291,11 @@ void ShowRtfDataEntry(TElement& element, const AdeActionListEdits& edits) {
 void printRtfDataEntry(QPrinter& printer, const QString& fileName, const std::string& log,
                        const std::string& text, const std::vector<AdeTextRun>& runs) {
     printer.setCopyCount(1);
+    platform::PrintTarget target(printer);
+    if (!target.begin()) return;
     QPainter painter;
-    if (!painter.begin(&printer)) return;
-    WrappedTextPrinter out(printer, painter);
+    if (!painter.begin(&target.device())) return;
+    WrappedTextPrinter out(target.device(), painter);
     out.print(fileName + QStringLiteral("\r\r"), Qt::black, true, true);
     out.print(platform::fromCp1252(log), Qt::black, false, false);
     for (const AdeTextRun& run : runs) {
@@ -301,6 +304,7 @@ void printRtfDataEntry(QPrinter& printer, const QString& fileName, const std::st
         out.print(part, run.processed ? kGreyText : kUnusedText, !run.processed, false);
     }
     painter.end();
+    target.finish();
 }
 
 } // namespace korva

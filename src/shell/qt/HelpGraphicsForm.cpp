@@ -22,6 +22,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "platform/qt/PrintTarget.h"
 #include "platform/qt/QtText.h"
 #include "platform/qt/SvgPicture.h"
 
@@ -275,12 +276,18 @@ void THelpGraphForm::print() {
     const int dpi = printer.resolution();
     const QRectF target(layout.left * dpi / 100.0, layout.top * dpi / 100.0,
                         layout.printWidth * dpi / 10.0, layout.printHeight * dpi / 10.0);
-    QPainter painter(&printer);
-    if (!svg_.isEmpty()) {
-        platform::SvgPicture(svg_).render(&painter, target);
-    } else {
-        painter.drawImage(target, image_);
+    // A PDF file chosen in the dialog is written whole or not at all; its failure is said there.
+    platform::PrintTarget output(printer);
+    if (!output.begin()) return;
+    {
+        QPainter painter(&output.device());
+        if (!svg_.isEmpty()) {
+            platform::SvgPicture(svg_).render(&painter, target);
+        } else {
+            painter.drawImage(target, image_);
+        }
     }
+    output.finish();
 }
 
 void THelpGraphForm::done(int result) {

@@ -24,8 +24,10 @@
 #include "platform/FileSystem.h"
 #include "platform/LayerReset.h"
 #include "platform/PlainText.h"
+#include "platform/SaveTarget.h"
 #include "platform/SpitTemplate.h"
 #include "platform/UiServices.h"
+#include "platform/qt/PrintTarget.h"
 #include "platform/qt/QtText.h"
 #include "sync/MergeFileList.h"
 #include "sync/qt/AutoExtractDialog.h"
@@ -402,11 +404,12 @@ void TfrmMerge::saveReport() {
     if (chosen.empty()) return;
     const platform::NativePath path(chosen);
     platform::FileSystem& fs = platform::fileSystem();
+    if (!platform::saveTargetAllowed(path)) return;
     if (fs.exists(path) &&
         Message(platform::MessageKind::Warning, "File already exists - overwrite?",
                 platform::buttons::YesNo) != platform::idYes)
         return;
-    if (!fs.writeFile(path, reportText_))
+    if (!fs.writeFile(path, reportText_, platform::userFileWrite()))
         Message(platform::MessageKind::Error, "Unable to write file!", platform::buttons::OK);
 }
 
@@ -415,8 +418,11 @@ void TfrmMerge::printReport() {
     printer.setPageOrientation(QPageLayout::Landscape);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    HTMLViewer1_->document()->print(&printer);
-    if (printer.printerState() == QPrinter::Error)
+    // A PDF file chosen in the dialog is written whole or not at all; its failure is said there.
+    platform::PrintTarget target(printer);
+    if (!target.begin()) return;
+    HTMLViewer1_->document()->print(&target.device());
+    if (!target.finish() && !target.toPdfFile())
         Message(platform::MessageKind::Error, "Error!  Unable to print report!",
                 platform::buttons::OK);
 }

@@ -3,6 +3,7 @@
 #include "HandbookWriter.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "platform/TestFileSystems.h"
 #include "platform/UiServices.h"
 #include "reader/Qirn.h"
 #include "reader/ReaderFiles.h"
@@ -423,6 +424,31 @@ TEST_F(ReaderOutputTest, APdfFileCutShortKeepsTheEarlierOneAndSaysWhy) {
         return 0;
     };
     window->clickContentNode(2);
+    const auto folderHoldsOnly = [&](const QStringList& names) {
+        const QStringList all = QDir(QString::fromStdString(dir))
+                                    .entryList({QStringLiteral("*kept.pdf*")},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_EQ(all, names);
+    };
+    // A disk that fills up part way, through the file-system seam's fault double.
+    {
+        platform::FaultyFileSystem faulty(platform::fileSystem());
+        platform::ScopedFileSystem scoped(faulty);
+        faulty.reset({.diskFullAfter = 300});
+        ui.clear();
+        ui.queueAnswer(platform::idYes); // replace the earlier file
+        window->printOrExport(output::Print);
+        ASSERT_EQ(ui.calls().size(), 2u);
+        EXPECT_NE(ui.calls()[1].text.find("could not be written"), std::string::npos);
+        EXPECT_NE(ui.calls()[1].text.find("No space left on device"), std::string::npos)
+            << ui.calls()[1].text;
+    }
+    std::string bytes;
+    ASSERT_EQ(files::readFile(platform::NativePath(target), 1 << 20, bytes), files::ReadResult::Ok);
+    EXPECT_EQ(bytes, "the earlier print");
+    folderHoldsOnly({QStringLiteral("kept.pdf")});
+
+    // Under a file-size limit, in a child process: the real system's short writes.
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -438,9 +464,55 @@ TEST_F(ReaderOutputTest, APdfFileCutShortKeepsTheEarlierOneAndSaysWhy) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    std::string bytes;
     ASSERT_EQ(files::readFile(platform::NativePath(target), 1 << 20, bytes), files::ReadResult::Ok);
     EXPECT_EQ(bytes, "the earlier print");
+}
+
+// A link planted at the PDF file's name is not followed, even after a Yes to replacing: the
+// message says where it leads, the file it leads to stays, and another name prints.
+TEST_F(ReaderOutputTest, APdfPrintDoesNotWriteThroughALinkAtItsName) {
+    openA();
+    const std::string victim = dir + "victim.txt";
+    ASSERT_TRUE(files::writeFile(platform::NativePath(victim), "another user's file"));
+    const std::string linked = dir + "Fire Doors.pdf";
+    ASSERT_EQ(::symlink(victim.c_str(), linked.c_str()), 0);
+    // The options dialog shows again after the refusal: the second time, cancelled; then
+    // another name is typed.
+    std::vector<QString> typed = {QString::fromStdString(linked), QString()};
+    size_t options = 0;
+    window->printer().setOutputFormat(QPrinter::PdfFormat);
+    modal = [&](QDialog& d) {
+        if (qobject_cast<OutputScopeDialog*>(&d)) return int(output::CurrentModule);
+        if (auto* o = qobject_cast<PrintOptionsDialog*>(&d)) {
+            const QString name = typed[std::min(options++, typed.size() - 1)];
+            if (name.isEmpty()) return int(QDialog::Rejected);
+            o->pdfFileEdit()->setText(name);
+            return int(QDialog::Accepted);
+        }
+        return 0;
+    };
+    window->clickContentNode(2);
+    ui.clear();
+    ui.queueAnswer(platform::idYes);
+    window->printOrExport(output::Print);
+    EXPECT_EQ(options, 2u);
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_NE(ui.calls()[0].text.find("is a link to \"" + victim + "\""), std::string::npos)
+        << ui.calls()[0].text;
+    std::string bytes;
+    ASSERT_EQ(files::readFile(platform::NativePath(victim), 1 << 20, bytes), files::ReadResult::Ok);
+    EXPECT_EQ(bytes, "another user's file");
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(linked)).isSymLink());
+
+    typed = {QString::fromStdString(linked), QString::fromStdString(dir + "mine.pdf")};
+    options = 0;
+    ui.clear();
+    window->printOrExport(output::Print);
+    EXPECT_EQ(options, 2u);
+    EXPECT_EQ(ui.calls().size(), 1u);
+    ASSERT_EQ(files::readFile(platform::NativePath(dir + "mine.pdf"), 1 << 20, bytes),
+              files::ReadResult::Ok);
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
 }
 
 TEST_F(ReaderOutputTest, CurrentModuleScopeRefusesLockedAndMissingSelections) {
@@ -479,11 +551,37 @@ TEST_F(ReaderOutputTest, ExportWritesOneFileWithPicturesAndReportsFailures) {
     EXPECT_NE(html.find("<u>lifts</u>"), std::string::npos);
 
     // A file that cannot be written is reported, not announced as done.
-    const size_t before = ui.calls().size();
-    exportPath = dir + "out/sub"; // a folder
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "blocker"), "a file, not a folder"));
+    size_t before = ui.calls().size();
+    exportPath = dir + "blocker/book.html";
     window->printOrExport(2);
     ASSERT_EQ(ui.calls().size(), before + 1);
     EXPECT_NE(ui.calls().back().text.find("could not be written"), std::string::npos);
+
+    // A link or a folder at the chosen name is said, and the user is asked for another name;
+    // the file a link leads to stays as it was.
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "victim.txt"), "another's file"));
+    ASSERT_EQ(::symlink((dir + "victim.txt").c_str(), (dir + "out/link.html").c_str()), 0);
+    std::vector<std::string> chosen = {dir + "out/link.html", dir + "out/sub",
+                                       dir + "out/other.html"};
+    window->hooks.chooseExportFile = [&](std::string& path) {
+        if (chosen.empty()) return false;
+        path = chosen.front();
+        chosen.erase(chosen.begin());
+        return true;
+    };
+    before = ui.calls().size();
+    window->printOrExport(2);
+    EXPECT_TRUE(chosen.empty());
+    ASSERT_EQ(ui.calls().size(), before + 3);
+    EXPECT_NE(ui.calls()[before].text.find("is a link to"), std::string::npos);
+    EXPECT_NE(ui.calls()[before + 1].text.find("is not a file"), std::string::npos);
+    EXPECT_TRUE(messaged("Done exporting"));
+    std::string victim;
+    ASSERT_EQ(files::readFile(platform::NativePath(dir + "victim.txt"), 1 << 20, victim),
+              files::ReadResult::Ok);
+    EXPECT_EQ(victim, "another's file");
+    EXPECT_TRUE(files::fileExists(platform::NativePath(dir + "out/other.html")));
 }
 
 TEST_F(ReaderOutputTest, CustomListingPrintsTheTickedModulesAndClearsMarks) {

@@ -231,9 +231,14 @@ TEST_F(PdfTargetRun, PartialFilesFollowNoLinkAndStaleOnesAreRemoved) {
     const std::string planted =
         File(".Summary Report.pdf.").toStdString() + std::to_string(::getpid()) + ".part";
     ASSERT_EQ(::symlink(victim.toLocal8Bit().constData(), planted.c_str()), 0);
-    const QString stale = File(".Summary Report.pdf.tmp-Ab3xYz");
+    const QString stale =
+        File(platform::FileSystem::newTemporaryName("Summary Report.pdf").c_str());
     Put(stale, "%PDF-1.4 cut off");
     const struct timespec old[2] = {{1000000, 0}, {1000000, 0}};
+    // A user's own file that only looks like a partial file stays.
+    const QString notes = File(".Summary Report.pdf.tmp-notes1");
+    Put(notes, "the user's notes");
+    ASSERT_EQ(::utimensat(AT_FDCWD, notes.toLocal8Bit().constData(), old, 0), 0);
     ASSERT_EQ(::utimensat(AT_FDCWD, stale.toLocal8Bit().constData(), old, 0), 0);
 
     ASSERT_TRUE(Print("Summary Report"));
@@ -242,6 +247,46 @@ TEST_F(PdfTargetRun, PartialFilesFollowNoLinkAndStaleOnesAreRemoved) {
     EXPECT_FALSE(QFileInfo(File("Summary Report.pdf")).isSymLink());
     EXPECT_EQ(Bytes(File("Summary Report.pdf")).substr(0, 5), "%PDF-");
     EXPECT_FALSE(QFileInfo::exists(stale));
+    EXPECT_EQ(Bytes(notes), "the user's notes");
+}
+
+// A link planted at the report's own name (a report folder another user may write) is never
+// followed, not even after a Yes: the message says where it leads, the file it leads to stays,
+// and another name prints.
+TEST_F(PdfTargetRun, ALinkAtTheReportsNameIsNotWrittenThrough) {
+    const QString victim = QString::fromStdString(testenv::makeScratchFolder()) + "/victim.pdf";
+    Put(victim, "another user's file");
+    ASSERT_EQ(::symlink(victim.toLocal8Bit().constData(),
+                        File("Summary Report.pdf").toLocal8Bit().constData()),
+              0);
+    const auto dialog = ReportPrintJob::chooseOtherPdfFile();
+    std::vector<QString> asked;
+    QString answer; // the save dialog cancelled
+    ReportPrintJob::chooseOtherPdfFile() = [&](const QString& refused) {
+        asked.push_back(refused);
+        return answer;
+    };
+    ui.queueAnswer(platform::idYes);
+    EXPECT_FALSE(Print("Summary Report"));
+    EXPECT_EQ(asked, std::vector<QString>{File("Summary Report.pdf")});
+    ASSERT_EQ(ui.calls().size(), 1u);
+    const std::string said = ui.calls()[0].text;
+    EXPECT_NE(said.find("Summary Report.pdf\" is a link to \"" + victim.toStdString() + "\""),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("choose another name"), std::string::npos) << said;
+    EXPECT_EQ(Bytes(victim), "another user's file");
+    EXPECT_TRUE(QFileInfo(File("Summary Report.pdf")).isSymLink());
+
+    // Another name chosen in the save dialog prints there, and is kept for later prints.
+    answer = File("mine.pdf");
+    ui.clear();
+    EXPECT_TRUE(Print("Summary Report"));
+    EXPECT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(Bytes(File("mine.pdf")).substr(0, 5), "%PDF-");
+    EXPECT_EQ(Bytes(victim), "another user's file");
+    EXPECT_EQ(reportPrinter().outputFileName(), File("mine.pdf"));
+    ReportPrintJob::chooseOtherPdfFile() = dialog;
 }
 
 // A new user's documents folder may not exist: it is made. Another folder that is missing, or

@@ -981,3 +981,18 @@ TEST_F(PptExportTest, PrintReportDialogExportsPresentations) {
 }
 } // namespace
 } // namespace korva
+
+// A part nesting its elements far deeper than any presentation does is refused as it is read,
+// with the reason; a part of ordinary depth reads.
+TEST(PptxXml, APartNestedTooDeeplyIsRefusedWhileRead) {
+    const auto nested = [](int levels) {
+        QByteArray xml = "<?xml version=\"1.0\"?>";
+        for (int i = 0; i < levels; ++i) xml += "<a:e xmlns:a=\"x\">";
+        for (int i = 0; i < levels; ++i) xml += "</a:e>";
+        return xml;
+    };
+    QString error;
+    EXPECT_NE(korva::pptx::parseXml(nested(512), error), nullptr) << error.toStdString();
+    EXPECT_EQ(korva::pptx::parseXml(nested(100000), error), nullptr);
+    EXPECT_TRUE(error.contains(QStringLiteral("nests elements"))) << error.toStdString();
+}

@@ -2,10 +2,12 @@
 // printing and saving, printing to a PDF file read back with pdftotext, and the HTML preview's
 // buttons, title page and names, with a browser that fetches nothing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -70,6 +72,34 @@ TEST_F(TextReportViewers, FileTargetsWriteRtfOrSaySoWhenTheyCannot) {
     EXPECT_FALSE(ShowRtfReport("", Pages(1), bad, nullptr, nullptr, nullptr));
     EXPECT_EQ(ui.calls().back().text, "Unable to create file!\r\r\xAB " + bad + " \xBB");
     EXPECT_EQ(ui.calls().back().kind, platform::MessageKind::Error);
+}
+
+// A report written straight to a file (RTF, HTML) whose name is a link to another file does not
+// write through it: the message says where the link leads, and that file stays as it was.
+TEST_F(TextReportViewers, FileTargetsAtALinkAreRefusedAndSaySo) {
+    const std::string victim = testenv::makeScratchFolder() + "/victim.txt";
+    {
+        QFile file(QString::fromStdString(victim));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("another user's file");
+    }
+    for (const char* name : {"/out.rtf", "/out.html"}) {
+        std::string target = folder + name;
+        ASSERT_EQ(::symlink(victim.c_str(), target.c_str()), 0);
+        ui.clear();
+        const bool rtf = std::string(name).ends_with(".rtf");
+        EXPECT_FALSE(rtf ? ShowRtfReport("", Pages(1), target, nullptr, nullptr, nullptr)
+                         : ShowHtmlReport("", "<p>Text</p>", target, nullptr, nullptr, nullptr,
+                                          "Detailed Report"))
+            << name;
+        ASSERT_EQ(ui.calls().size(), 1u) << name;
+        EXPECT_NE(ui.calls()[0].text.find("is a link to \"" + victim + "\""), std::string::npos)
+            << ui.calls()[0].text;
+        QFile file(QString::fromStdString(victim));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "another user's file") << name;
+        EXPECT_TRUE(QFileInfo(QString::fromStdString(target)).isSymLink());
+    }
 }
 
 TEST_F(TextReportViewers, PreviewPagesZoomsAndKeys) {
