@@ -315,7 +315,9 @@ TEST_F(PosixFs, OnlyAnEmptyFolderIsRemovedAsAFolder) {
     for (FileSystem* each : {&fs, static_cast<FileSystem*>(&memory)}) {
         const NativePath root = each == &fs ? folder : NativePath("/m");
         const NativePath inner = root / "images";
-        if (each == &memory) ASSERT_TRUE(memory.createDirectory(root));
+        if (each == &memory) {
+            ASSERT_TRUE(memory.createDirectory(root));
+        }
         ASSERT_TRUE(each->createDirectory(inner));
         // A neighbour whose name sorts between the folder and its contents changes nothing.
         ASSERT_TRUE(each->writeFile(root / "images-old", "n"));
