@@ -104,6 +104,10 @@ Tmain::Tmain(MainWorkspace& workspace, std::vector<std::string> arguments, QWidg
         QWidget* active = QApplication::activeWindow();
         return active != nullptr && active != this;
     });
+    // The rows that did fit are drawn before the box that says what did not.
+    workspace_.setBeforeMemoryWarning([this] {
+        if (isVisible()) repaint();
+    });
     FormCreate();
     fileCommands_ = new TFileCommands(*this);
     // File dialogs with no folder of their own open beside the current element.
@@ -134,6 +138,7 @@ Tmain::~Tmain() {
     // The workspace may outlive the window: nothing of the window stays behind in it.
     workspace_.removeObserver(this);
     workspace_.setOtherWindowActive({});
+    workspace_.setBeforeMemoryWarning({});
     workspace_.setGrid(nullptr);
     workspace_.services().withdraw(service::kSetUpGridFont);
     workspace_.services().withdraw(service::kReportDialogClosed);
@@ -623,9 +628,11 @@ void Tmain::AppException(const TCaughtException& error) {
 }
 
 void Tmain::outOfMemory() {
-    // Memory ran out in the middle of something: the user's work goes to the autosave folder
-    // first, as on a crash, before anything that needs more memory is tried. The program
-    // carries on; the copies are offered back at the next start should it end.
+    // Memory ran out in the middle of something: the reserve goes first, so that what follows
+    // has room; the user's work goes to the autosave folder, as on a crash, before anything
+    // else is tried. The program carries on; the copies are offered back at the next start
+    // should it end.
+    workspace_.memoryReserve().release();
     bool saved = false;
     if (const auto autosave = workspace_.services().find<void()>(service::kEmergencyAutosave)) {
         try {
@@ -639,13 +646,21 @@ void Tmain::outOfMemory() {
                  saved ? "the modified elements were saved to the autosave folder"
                        : "no autosave was possible");
     if (programIsEnding()) return;
+    const char* message = saved ? kOutOfMemorySavedMessage : kOutOfMemoryMessage;
     try {
-        platform::ui().messageBox(platform::MessageKind::Error,
-                                  saved ? kOutOfMemorySavedMessage : kOutOfMemoryMessage, "",
-                                  platform::buttons::OK);
+        // The window behind the box is drawn first, while the reserve's room is still free.
+        if (isVisible()) repaint();
+        platform::ui().messageBox(platform::MessageKind::Error, message, "", platform::buttons::OK);
     } catch (...) {
-        // Not even the message could be shown; the copies are made.
+        // The box could not be drawn: the status line keeps the message, which needs no
+        // window of its own.
+        try {
+            std::string line = message;
+            std::replace(line.begin(), line.end(), '\r', ' ');
+            workspace_.setStatusNote(line);
+        } catch (...) {}
     }
+    workspace_.restoreMemoryReserve();
 }
 
 void OverlayIconBitmap(const QImage& icon, QImage& cell, int x, int y) {
