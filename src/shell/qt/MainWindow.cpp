@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -67,6 +68,7 @@
 #include "shell/qt/OpenProgress.h"
 #include "shell/qt/PickedFiles.h"
 #include "shell/qt/RestoreForm.h"
+#include "shell/qt/StatusNoteLabel.h"
 
 namespace korva {
 
@@ -497,9 +499,12 @@ void Tmain::warningsChanged() {
 
 void Tmain::statusNoteChanged() {
     const std::string& note = workspace_.statusNote();
-    lblStatusNote->setText(platform::fromCp1252(note));
-    lblStatusNote->setToolTip(platform::fromCp1252(note));
+    lblStatusNote->setNote(platform::fromCp1252(note));
     lblStatusNote->setVisible(!note.empty());
+    // While a note is shown, the current element's name takes only its own width and the note
+    // the rest of the line.
+    if (auto* line = qobject_cast<QBoxLayout*>(lblStatusNote->parentWidget()->layout()))
+        line->setStretchFactor(CurrentElementLBL, note.empty() ? 1 : 0);
 }
 
 void Tmain::levelCountsChanged() {
