@@ -1,6 +1,7 @@
 // Texts the shell's boxes and status line show are shown whole in the font in use: the Capture
 // File Associations question keeps its lines as they were broken, and the status line's
 // autosave failure keeps its reason in view, the path shortened in its middle.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
