@@ -1,5 +1,7 @@
 #include "controls/OptWarning.h"
 
+#include <algorithm>
+
 namespace korva {
 
 std::array<bool, kRunWarningFlagCount> gRunWarningFlags{};
@@ -55,9 +57,10 @@ int32_t optionalWarningClientHeight(int32_t labelHeight) {
 }
 
 OptionalWarningLayout layoutOptionalWarning(MessageKind kind, MessageButtons set,
-                                            int32_t labelWidth, int32_t labelHeight) {
+                                            int32_t labelWidth, int32_t labelHeight,
+                                            int32_t contentWidth) {
     OptionalWarningLayout layout;
-    layout.clientWidth = optionalWarningClientWidth(labelWidth);
+    layout.clientWidth = std::max(optionalWarningClientWidth(labelWidth), contentWidth);
     layout.clientHeight = optionalWarningClientHeight(labelHeight);
     if (kind == MessageKind::Information) {
         layout.caption = "Information";

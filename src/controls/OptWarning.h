@@ -72,9 +72,11 @@ int32_t optionalWarningClientHeight(int32_t labelHeight);
 
 // Caption, symbol, size and button row of the box for a message whose label measures
 // labelWidth x labelHeight pixels. The visible buttons (OK or Yes, No, Cancel) are centred,
-// 5 pixels apart.
+// 5 pixels apart. `contentWidth` is the client width the box's other texts need in the font in
+// use (the check box's text): the box grows to it when the width the label gives is narrower.
 OptionalWarningLayout layoutOptionalWarning(MessageKind kind, MessageButtons buttons,
-                                            int32_t labelWidth, int32_t labelHeight);
+                                            int32_t labelWidth, int32_t labelHeight,
+                                            int32_t contentWidth = 0);
 
 // ---- Behaviour while shown ----
 

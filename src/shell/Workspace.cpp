@@ -329,6 +329,17 @@ void MainWorkspace::openElementList(const std::vector<platform::NativePath>& nam
     const auto openCached = services().find(service::kOpenCachedServerElement);
     const auto addRecentFile = services().find(service::kAddRecentFile);
     std::set<int32_t> warnedOpen; // elements already said to be open
+    struct OwnStop {
+        MemoryStop& stop;
+        const bool own = !stop.batch;
+        const MemoryStop was = stop;
+        explicit OwnStop(MemoryStop& s) : stop(s) {
+            if (own) stop = {};
+        }
+        ~OwnStop() {
+            if (own) stop = was;
+        }
+    } ownStop(memoryStop_);
 
     for (size_t at = 0; at < names.size(); ++at) {
         const platform::NativePath& name = names[at];
@@ -355,10 +366,11 @@ void MainWorkspace::openElementList(const std::vector<platform::NativePath>& nam
         }
         if (result == kLoadFailed && !cached && lastElementFileError() == kElementMemoryMessage) {
             // Every further file would fail the same way, each with a box of its own: the
-            // rest are not tried, and the user is told once.
+            // rest are not tried, and the user is told once. The element that did not fit is
+            // gone again.
             memoryStop_.hit = true;
-            if (!memoryStop_.batch)
-                Warn(notOpenedForMemoryMessage(names.size() - at, names.size(), name));
+            memoryStop_.notTried = names.size() - at;
+            memoryStop_.stoppedAt = name;
             if (fromSystem) systemModified_ = true;
             break;
         }
@@ -403,13 +415,61 @@ void MainWorkspace::openElementList(const std::vector<platform::NativePath>& nam
         return;
     }
     finishOpening(rowsBefore, elementsBefore, recompute);
+    // A list on its own says itself what did not fit; a batch says it once at its end.
+    if (ownStop.own) warnNotOpened(names.size());
+}
+
+void MainWorkspace::warnNotOpened(size_t named) {
+    const size_t notOpened = memoryStop_.notTried + memoryStop_.dropped.size();
+    if (notOpened == 0) return;
+    // The earliest name that is not open: a dropped one came before the stop.
+    const platform::NativePath& first =
+        memoryStop_.dropped.empty() ? memoryStop_.stoppedAt : memoryStop_.dropped.front();
+    const std::string message =
+        notOpenedForMemoryMessage(notOpened, std::max(named, notOpened), first);
+    // The rows are built in what memory is left (they let elements go when they do not fit);
+    // the reserve makes room for drawing the window and the box.
+    memoryReserve_.release();
+    if (beforeMemoryWarning_) beforeMemoryWarning_();
+    Warn(message);
+    restoreMemoryReserve();
+}
+
+void MainWorkspace::keepMemoryReserve(size_t bytes) {
+    memoryReserveBytes_ = bytes;
+    if (bytes == 0) {
+        memoryReserve_.release();
+    } else {
+        memoryReserve_.hold(bytes);
+    }
+}
+
+bool MainWorkspace::restoreMemoryReserve() {
+    if (memoryReserveBytes_ == 0) return false;
+    return memoryReserve_.restore(memoryReserveBytes_, kMemoryReserveHeadroomBytes);
+}
+
+void MainWorkspace::refreshDroppingNewElements(int32_t elementsBefore, bool recompute) {
+    for (;;) {
+        try {
+            // The levels the overdue check raised are recomputed once: by the refresh's own
+            // pass when it recomputes, here when it does not.
+            if (!recompute) recomputeAllElements();
+            refresh(recompute);
+            return;
+        } catch (const std::bad_alloc&) {
+            if (gElementCount <= elementsBefore) throw;
+        }
+        std::unique_ptr<TElement> dropped;
+        if (!removeElement(gElementCount - 1, dropped)) throw std::bad_alloc();
+        if (currentElementIndex_ >= gElementCount) currentElementIndex_ = -1;
+        memoryStop_.dropped.insert(memoryStop_.dropped.begin(), dropped->fileName);
+        CloseElement(dropped);
+    }
 }
 
 void MainWorkspace::finishOpening(int32_t rowsBefore, int32_t elementsBefore, bool recompute) {
-    // The levels the overdue check raised are recomputed once: by the refresh's own pass when
-    // it recomputes, here when it does not.
-    if (!recompute) recomputeAllElements();
-    refresh(recompute);
+    refreshDroppingNewElements(elementsBefore, recompute);
 
     const int32_t column = grid().ColCount() >= 2 ? 1 : 0;
     if (rowsBefore < grid().RowCount()) {
@@ -463,15 +523,19 @@ void MainWorkspace::openEach(const std::vector<platform::NativePath>& names, con
         struct Batch {
             MemoryStop& stop;
             const MemoryStop was = stop;
-            explicit Batch(MemoryStop& s) : stop(s) { stop = {true, false}; }
+            explicit Batch(MemoryStop& s) : stop(s) {
+                stop = {};
+                stop.batch = true;
+            }
             ~Batch() { stop = was; }
         } batch(memoryStop_);
-        size_t notOpened = 0;
         for (size_t i = 0; i < names.size(); ++i) {
             if (step && !step(i, names.size(), names[i])) break;
             openFiles({names[i]});
             if (memoryStop_.hit) {
-                notOpened = names.size() - i;
+                // Counted against the whole batch, not the one-name list it was opened in.
+                memoryStop_.notTried = names.size() - i;
+                memoryStop_.stoppedAt = names[i];
                 break;
             }
         }
@@ -479,10 +543,7 @@ void MainWorkspace::openEach(const std::vector<platform::NativePath>& names, con
             held_.holding = false;
             finishHeldOpenings();
         }
-        if (notOpened > 0) {
-            const platform::NativePath& first = names[names.size() - notOpened];
-            Warn(notOpenedForMemoryMessage(notOpened, names.size(), first));
-        }
+        warnNotOpened(names.size());
     }
     // As the dispatcher does after its first elements, which it could not while the rows
     // waited for the batch's refresh.

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/MemoryReserve.h"
+#include "platform/NativePath.h"
 #include "registry/ServiceKeys.h"
 #include "registry/WorkspaceApi.h"
 #include "shell/CurrentElement.h"
@@ -55,10 +57,32 @@ inline constexpr int32_t kCallerGrid = 6; // the grid, and the commands that kee
 // The file name of the demonstration element beside the program.
 inline constexpr const char* kDemoElementFileName = "Northgate Tramway (demo).K4e";
 
+// The address space the program keeps back for the moment memory runs out (see
+// platform/MemoryReserve.h), and the room that must stay free beside it before it is taken
+// again.
+inline constexpr size_t kMemoryReserveBytes = size_t{64} << 20;
+inline constexpr size_t kMemoryReserveHeadroomBytes = size_t{32} << 20;
+
 class MainWorkspace final : public Workspace {
 public:
     MainWorkspace();
     ~MainWorkspace() override;
+
+    // ---- Memory ----
+    // Keeps `bytes` of address space back from now on (0: none, as in most tests). Opening
+    // gives it back when memory runs out, so that the rows, the window and the box that says
+    // so can be drawn; it is taken again afterwards while memory allows.
+    void keepMemoryReserve(size_t bytes);
+    platform::MemoryReserve& memoryReserve() { return memoryReserve_; }
+    // Takes the reserve again after it was given back, when enough memory is free beside it;
+    // false while it is not held.
+    bool restoreMemoryReserve();
+    // Runs right before the box that says which files did not fit in memory: the windows
+    // make themselves drawn (and a progress window goes) while the reserve's room is free.
+    void setBeforeMemoryWarning(std::function<void()> prepare) {
+        beforeMemoryWarning_ = std::move(prepare);
+    }
+    const std::function<void()>& beforeMemoryWarning() const { return beforeMemoryWarning_; }
 
     void addObserver(WorkspaceObserver* observer);
     void removeObserver(WorkspaceObserver* observer);
@@ -205,6 +229,12 @@ private:
     // The steps of openElementList after its files are opened: recomputation and refresh, the
     // selection of the first new row and the element commands.
     void finishOpening(int32_t rowsBefore, int32_t elementsBefore, bool recompute);
+    // Recomputes and refreshes after openings. When the rows of every element do not fit in
+    // memory, the newest elements (those above `elementsBefore`) are closed again, one at a
+    // time, until they do; their files stay as they were and they count as not opened.
+    void refreshDroppingNewElements(int32_t elementsBefore, bool recompute);
+    // Says once how many of `named` files were not opened for want of memory.
+    void warnNotOpened(size_t named);
     // Finishes the openings openEach has held back so far (before a system file replaces them).
     void finishHeldOpenings();
     void openSystemFileNow(const platform::NativePath& path);
@@ -245,8 +275,15 @@ private:
     struct MemoryStop {
         bool batch = false;
         bool hit = false;
+        size_t notTried = 0;            // names after the stop, the one that failed included
+        platform::NativePath stoppedAt; // the file that did not fit
+        // Files opened and closed again because their rows did not fit, in the order named.
+        std::vector<platform::NativePath> dropped;
     };
     MemoryStop memoryStop_;
+    platform::MemoryReserve memoryReserve_;
+    size_t memoryReserveBytes_ = 0;
+    std::function<void()> beforeMemoryWarning_;
 };
 
 // The one message of a batch of openings that memory ran out in: how many of the names were

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QStyle>
 
+#include <algorithm>
+
 #include "controls/qt/KBaseForms.h"
 #include "platform/qt/QtText.h"
 
@@ -80,9 +82,14 @@ void TfrmOptionalWarning::Prepare(std::string_view text, std::string_view checkB
     chkDontShow->setText(platform::messageFromCp1252(checkBoxText));
     chkDontShow->adjustSize();
 
+    // The widths the label gives were drawn for a narrower font than many desktops use: the
+    // check box's whole text, in the font in use, sets the least width.
+    const int checkBoxWidth = kLabelLeft + chkDontShow->sizeHint().width() + kMargin;
     const OptionalWarningLayout layout =
-        layoutOptionalWarning(kind, buttons, Label1->width(), Label1->height());
-    setFixedSize(layout.clientWidth, layout.clientHeight);
+        layoutOptionalWarning(kind, buttons, Label1->width(), Label1->height(), checkBoxWidth);
+    // A check box taller than the room left for it pushes the bottom edge down.
+    const int checkBoxGrowth = std::max(0, chkDontShow->sizeHint().height() - kCheckBoxHeight);
+    setFixedSize(layout.clientWidth, layout.clientHeight + checkBoxGrowth);
     setWindowTitle(platform::fromCp1252(layout.caption));
     imgWarning->setVisible(layout.icon == OptionalWarningIcon::Warning);
     imgInformation->setVisible(layout.icon == OptionalWarningIcon::Information);
@@ -103,9 +110,11 @@ void TfrmOptionalWarning::Prepare(std::string_view text, std::string_view checkB
 void TfrmOptionalWarning::placeBottomControls() {
     const int buttonTop = height() - kButtonBottomGap - kOptionalWarningButtonHeight;
     for (QPushButton* button : {btnOk, btnNo, btnCancel}) button->move(button->x(), buttonTop);
-    chkDontShow->setGeometry(kLabelLeft, height() - kCheckBoxBottomGap,
-                             std::max(chkDontShow->width(), width() - kLabelLeft - kMargin),
-                             kCheckBoxHeight);
+    const QSize wanted = chkDontShow->sizeHint();
+    const int checkBoxHeight = std::max(wanted.height(), kCheckBoxHeight);
+    chkDontShow->setGeometry(
+        kLabelLeft, height() - kCheckBoxBottomGap - (checkBoxHeight - kCheckBoxHeight),
+        std::max(wanted.width(), width() - kLabelLeft - kMargin), checkBoxHeight);
 }
 
 void TfrmOptionalWarning::chkDontShowClick(bool checked) {

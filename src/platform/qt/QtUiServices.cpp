@@ -4,9 +4,13 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -51,6 +55,26 @@ QMessageBox::Icon iconOf(MessageKind kind) {
     return QMessageBox::NoIcon;
 }
 
+// The box wraps a text wider than half the screen at that width, which breaks a message whose
+// lines were laid out by hand into long lines and stray short ones. A label as wide as the
+// widest of the lines keeps each line whole, as long as that fits the screen; wider texts are
+// still wrapped.
+void keepLinesWhole(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label == nullptr) return;
+    const QFontMetrics metrics(label->font());
+    int widest = 0;
+    for (const QString& line : label->text().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    // The box grows no wider than its own limit (the screen on a small one, else the screen
+    // less 480 pixels, at most 1000), and leaves room there for its symbol and margins.
+    const QScreen* screen = box.screen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    const int limit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    constexpr int kBeside = 160;
+    if (widest + kBeside <= limit) label->setMinimumWidth(widest + 2);
+}
+
 } // namespace
 
 int QtUiServices::messageBox(MessageKind kind, std::string_view text, std::string_view caption,
@@ -64,6 +88,7 @@ int QtUiServices::messageBox(MessageKind kind, std::string_view text, std::strin
     // Plain text: element names and file names must never be read as markup.
     box.setTextFormat(Qt::PlainText);
     box.setText(messageFromCp1252(text));
+    keepLinesWhole(box);
     QMessageBox::StandardButtons standards;
     for (const QtButton& b : kQtButtons)
         if (set & b.button) standards |= b.standard;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -72,14 +73,27 @@ TfrmEmergencyHalt::TfrmEmergencyHalt(QWidget* parent) : QDialog(parent) {
     layout->setSpacing(0);
     layout->addWidget(Label1, 1);
     layout->addWidget(Panel2);
-    setFixedSize(540, 336);
     Button1->setFocus();
 
     FormCreate();
+    fitToText();
 }
 
 void TfrmEmergencyHalt::FormCreate() {
     Label1->setText(QString::fromStdString(platform::messageTextToUtf8(kHaltText)));
+}
+
+void TfrmEmergencyHalt::fitToText() {
+    // 540 by 336 holds the message in a narrow font; a wider one (the bold face of the
+    // desktop's sans serif) makes the window as large as its lines, each shown whole.
+    constexpr int kSide = 20;
+    constexpr int kBelow = 8;
+    const QSize text =
+        Label1->fontMetrics()
+            .boundingRect(QRect(0, 0, 4000, 4000), Qt::AlignHCenter | Qt::AlignTop, Label1->text())
+            .size();
+    setFixedSize(std::max(540, text.width() + 2 * kSide),
+                 std::max(336, text.height() + kBelow + Panel2->height()));
 }
 
 void TfrmEmergencyHalt::Action1Execute() {

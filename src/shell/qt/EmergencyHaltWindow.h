@@ -26,6 +26,8 @@ public:
 private:
     void FormCreate();
     void Action1Execute();
+    // At least the window's own size, and as large as the message needs in the font in use.
+    void fitToText();
 };
 
 // Ends the program after its file was lost: saves the open modified elements through

@@ -150,7 +150,9 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     // The workspace holds the program's state; the main window shows it. Each part of the
     // program registers its commands and the services others call here, by id; a part not
     // built yet registers nothing and its commands show disabled.
+    platform::shareHeapUnderAddressSpaceLimit();
     MainWorkspace workspace;
+    workspace.keepMemoryReserve(kMemoryReserveBytes);
     provideStartServices(workspace);
     installPreviousVersionConverter();
     auto window = std::make_unique<Tmain>(workspace, arguments);

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -67,6 +68,7 @@
 #include "shell/qt/OpenProgress.h"
 #include "shell/qt/PickedFiles.h"
 #include "shell/qt/RestoreForm.h"
+#include "shell/qt/StatusNoteLabel.h"
 
 namespace korva {
 
@@ -104,6 +106,10 @@ Tmain::Tmain(MainWorkspace& workspace, std::vector<std::string> arguments, QWidg
         QWidget* active = QApplication::activeWindow();
         return active != nullptr && active != this;
     });
+    // The rows that did fit are drawn before the box that says what did not.
+    workspace_.setBeforeMemoryWarning([this] {
+        if (isVisible()) repaint();
+    });
     FormCreate();
     fileCommands_ = new TFileCommands(*this);
     // File dialogs with no folder of their own open beside the current element.
@@ -134,6 +140,7 @@ Tmain::~Tmain() {
     // The workspace may outlive the window: nothing of the window stays behind in it.
     workspace_.removeObserver(this);
     workspace_.setOtherWindowActive({});
+    workspace_.setBeforeMemoryWarning({});
     workspace_.setGrid(nullptr);
     workspace_.services().withdraw(service::kSetUpGridFont);
     workspace_.services().withdraw(service::kReportDialogClosed);
@@ -492,9 +499,12 @@ void Tmain::warningsChanged() {
 
 void Tmain::statusNoteChanged() {
     const std::string& note = workspace_.statusNote();
-    lblStatusNote->setText(platform::fromCp1252(note));
-    lblStatusNote->setToolTip(platform::fromCp1252(note));
+    lblStatusNote->setNote(platform::fromCp1252(note));
     lblStatusNote->setVisible(!note.empty());
+    // While a note is shown, the current element's name takes only its own width and the note
+    // the rest of the line.
+    if (auto* line = qobject_cast<QBoxLayout*>(lblStatusNote->parentWidget()->layout()))
+        line->setStretchFactor(CurrentElementLBL, note.empty() ? 1 : 0);
 }
 
 void Tmain::levelCountsChanged() {
@@ -634,9 +644,11 @@ void Tmain::AppException(const TCaughtException& error) {
 }
 
 void Tmain::outOfMemory() {
-    // Memory ran out in the middle of something: the user's work goes to the autosave folder
-    // first, as on a crash, before anything that needs more memory is tried. The program
-    // carries on; the copies are offered back at the next start should it end.
+    // Memory ran out in the middle of something: the reserve goes first, so that what follows
+    // has room; the user's work goes to the autosave folder, as on a crash, before anything
+    // else is tried. The program carries on; the copies are offered back at the next start
+    // should it end.
+    workspace_.memoryReserve().release();
     bool saved = false;
     if (const auto autosave = workspace_.services().find<void()>(service::kEmergencyAutosave)) {
         try {
@@ -650,13 +662,21 @@ void Tmain::outOfMemory() {
                  saved ? "the modified elements were saved to the autosave folder"
                        : "no autosave was possible");
     if (programIsEnding()) return;
+    const char* message = saved ? kOutOfMemorySavedMessage : kOutOfMemoryMessage;
     try {
-        platform::ui().messageBox(platform::MessageKind::Error,
-                                  saved ? kOutOfMemorySavedMessage : kOutOfMemoryMessage, "",
-                                  platform::buttons::OK);
+        // The window behind the box is drawn first, while the reserve's room is still free.
+        if (isVisible()) repaint();
+        platform::ui().messageBox(platform::MessageKind::Error, message, "", platform::buttons::OK);
     } catch (...) {
-        // Not even the message could be shown; the copies are made.
+        // The box could not be drawn: the status line keeps the message, which needs no
+        // window of its own.
+        try {
+            std::string line = message;
+            std::replace(line.begin(), line.end(), '\r', ' ');
+            workspace_.setStatusNote(line);
+        } catch (...) {}
     }
+    workspace_.restoreMemoryReserve();
 }
 
 void OverlayIconBitmap(const QImage& icon, QImage& cell, int x, int y) {

@@ -55,6 +55,7 @@ class TFileCommands;
 class FirstPaintWatch;
 class TFormSaver;
 class TfrmEmergencyHalt;
+class StatusNoteLabel;
 struct TCaughtException;
 
 class Tmain : public QMainWindow, private ButtonPanelAccess, private WorkspaceObserver {
@@ -164,7 +165,7 @@ public:
     TASDateTimePickerEx* virtualDatePicker() const { return dtpVirtualDate; }
     QWidget* notesMarker() const { return shpViewNotes; }
     QLabel* versionLabel() const { return version; }
-    QLabel* statusNoteLabel() const { return lblStatusNote; }
+    StatusNoteLabel* statusNoteLabel() const { return lblStatusNote; }
     QLabel* currentElementLabel() const { return CurrentElementLBL; }
     QLabel* warningLabel() const { return WarningLBL; }
     QFrame* warningPanel() const { return pnlWarning; }
@@ -266,7 +267,7 @@ private:
     QLabel* CurrentElementLBL = nullptr;
     QFrame* pnlGlobalSummary = nullptr;
     QLabel* version = nullptr;
-    QLabel* lblStatusNote = nullptr; // the workspace's status note, hidden while it is empty
+    StatusNoteLabel* lblStatusNote = nullptr; // the workspace's status note, hidden while empty
     QFrame* pnlDebug = nullptr;
     QPlainTextEdit* Memo1 = nullptr;      // the debug log; made in the test mode only
     std::vector<std::string> debugLines_; // what was logged before the log was made

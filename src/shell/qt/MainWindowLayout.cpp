@@ -44,6 +44,7 @@
 #include "shell/WarningPanel.h"
 #include "shell/qt/FileCommands.h"
 #include "shell/qt/RestoreForm.h"
+#include "shell/qt/StatusNoteLabel.h"
 
 namespace korva {
 
@@ -456,9 +457,8 @@ QFrame* Tmain::buildStatusPanel(QWidget* central) {
     CurrentElementLBL->setFont(bold);
     CurrentElementLBL->setTextFormat(Qt::PlainText);
     status->addWidget(CurrentElementLBL, 1);
-    lblStatusNote = new QLabel(pnlStatus);
+    lblStatusNote = new StatusNoteLabel(pnlStatus);
     lblStatusNote->setObjectName(QStringLiteral("lblStatusNote"));
-    lblStatusNote->setTextFormat(Qt::PlainText);
     lblStatusNote->setStyleSheet(QStringLiteral("color: #c00000;"));
     lblStatusNote->hide();
     status->addWidget(lblStatusNote, 1);

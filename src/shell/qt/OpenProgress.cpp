@@ -2,6 +2,8 @@
 
 #include <QProgressDialog>
 
+#include <functional>
+
 #include "controls/qt/ProgressDialogs.h"
 #include "platform/NativePath.h"
 #include "platform/qt/QtText.h"
@@ -30,6 +32,19 @@ void openEachWithProgress(QWidget* parent, MainWorkspace& workspace,
     progress.setWindowTitle(QStringLiteral("Opening Files"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(kShowAfterMs);
+    // A box that says memory ran out comes after the progress window has gone.
+    struct Prepare {
+        MainWorkspace& workspace;
+        const std::function<void()> was = workspace.beforeMemoryWarning();
+        Prepare(MainWorkspace& w, QProgressDialog& progress) : workspace(w) {
+            workspace.setBeforeMemoryWarning([&progress, was = was] {
+                progress.reset();
+                progress.hide();
+                if (was) was();
+            });
+        }
+        ~Prepare() { workspace.setBeforeMemoryWarning(was); }
+    } prepare(workspace, progress);
     workspace.openEach(names, [&](size_t index, size_t, const platform::NativePath& name) {
         progress.setLabelText(QStringLiteral("Opening file %1 of %2\n%3")
                                   .arg(index + 1)

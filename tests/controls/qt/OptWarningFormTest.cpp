@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace korva;
@@ -49,7 +50,11 @@ TEST_F(OptionalWarningForm, ShowsTheButtonsCentredAndSizesToTheText) {
     EXPECT_EQ(form.windowTitle(), "Warning");
     EXPECT_EQ(form.chkDontShow->text(), "Do not show me this message again.");
     EXPECT_EQ(form.width(), 400);
-    EXPECT_EQ(form.height(), form.messageLabel()->height() + 133);
+    // At least the label's height + 133; a check box taller than 20 pixels in the font in use
+    // adds what it needs.
+    EXPECT_GE(form.height(), form.messageLabel()->height() + 133);
+    EXPECT_LE(form.height(), form.messageLabel()->height() + 133 +
+                                 std::max(0, form.chkDontShow->sizeHint().height() - 20));
     EXPECT_FALSE(form.imgWarning->isHidden());
     EXPECT_TRUE(form.imgConfirmation->isHidden());
     EXPECT_FALSE(form.btnOk->isHidden());
@@ -137,4 +142,51 @@ TEST_F(OptionalWarningForm, CloseButtonGivesCancelEvenWhenTicked) {
     EXPECT_EQ(ShowOptionalWarning("x", MessageKind::Warning, buttons::OKCancel, dontShow),
               platform::idCancel);
     EXPECT_FALSE(dontShow);
+}
+
+// Every text of the box is shown whole in the font in use, also one wider than the box's own.
+TEST_F(OptionalWarningForm, EveryTextFitsTheBoxInTheFontInUse) {
+    struct Case {
+        const char* text;
+        const char* checkBoxText;
+        int pixelSize; // 0: the box's own font
+    };
+    const Case cases[] = {
+        {"Short", kDontShowAgainText, 0},
+        {"Short", kDontShowThisSessionText, 0},
+        {"Short", kDontShowThisSessionText, 19},
+        {"A longer message on the first line\rand a second line under it", kDontShowAgainText, 17},
+        {"Go on?", kDontShowThisSessionText, 24},
+    };
+    for (const Case& c : cases) {
+        TfrmOptionalWarning form;
+        if (c.pixelSize > 0) {
+            QFont font = form.font();
+            font.setPixelSize(c.pixelSize);
+            form.setFont(font);
+        }
+        form.Prepare(c.text, c.checkBoxText, MessageKind::Confirmation, buttons::YesNo);
+        form.show();
+        const std::string what =
+            std::string(c.checkBoxText) + " at " + std::to_string(c.pixelSize) + " px";
+
+        QCheckBox* box = form.chkDontShow;
+        EXPECT_GE(box->width(), box->sizeHint().width()) << what;
+        EXPECT_GE(box->height(), box->sizeHint().height()) << what;
+        EXPECT_LE(box->geometry().right(), form.width() - 1) << what;
+        const int textWidth = box->fontMetrics().horizontalAdvance(box->text());
+        EXPECT_GE(box->width(), textWidth) << what;
+
+        QLabel* label = form.messageLabel();
+        for (const QString& line : label->text().split(QLatin1Char('\n'))) {
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width())
+                << what;
+        }
+        EXPECT_LE(label->geometry().right(), form.width() - 1) << what;
+        EXPECT_LT(label->geometry().bottom(), box->y()) << what;
+        EXPECT_LT(box->geometry().bottom(), form.btnOk->y()) << what;
+        // The buttons stay centred in the wider box.
+        const int rowWidth = form.btnNo->geometry().right() - form.btnOk->x() + 1;
+        EXPECT_EQ(form.btnOk->x(), (form.width() - rowWidth) / 2) << what;
+    }
 }

@@ -48,7 +48,9 @@ protected:
 TEST_F(EmergencyHaltTest, WindowHasItsTextCaptionAndCloseKeys) {
     TfrmEmergencyHalt window;
     EXPECT_EQ(window.windowTitle(), "KORVA 4");
-    EXPECT_EQ(window.size(), QSize(540, 336));
+    // 540 by 336 at the least, larger where the font in use needs it.
+    EXPECT_GE(window.width(), 540);
+    EXPECT_GE(window.height(), 336);
     const QString text = window.Label1->text();
     EXPECT_TRUE(text.startsWith("\n\nError!  The file handle for the KORVA 4 executable has been "
                                 "lost!\n\nEssentially, the drive"));
@@ -63,6 +65,19 @@ TEST_F(EmergencyHaltTest, WindowHasItsTextCaptionAndCloseKeys) {
     window.Action1->trigger();
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(EmergencyHaltTest, EveryLineOfTheMessageIsShownWhole) {
+    TfrmEmergencyHalt window;
+    window.show();
+    QLabel* label = window.Label1;
+    const QRect room = label->contentsRect();
+    const QFontMetrics metrics = label->fontMetrics();
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), room.width()) << line.toStdString();
+    EXPECT_LE(lines.size() * metrics.lineSpacing(), room.height());
+    EXPECT_LE(label->geometry().bottom(), window.Panel2->y());
 }
 
 TEST_F(EmergencyHaltTest, SavesTheWorkFirstThenShowsTheWindowAndEndsWithAnErrorCode) {

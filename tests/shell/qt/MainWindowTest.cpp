@@ -387,6 +387,49 @@ TEST_F(MainWindowTest, RunningOutOfMemorySavesToTheAutosaveFolderAndGoesOn) {
     EXPECT_EQ(ui.calls()[0].text, kOutOfMemorySavedMessage);
 }
 
+// The reserve kept back for running out of memory is given up before the box and taken again
+// after it; a box that cannot be drawn leaves its message in the status line.
+TEST_F(MainWindowTest, RunningOutOfMemoryGivesUpTheReserveAndSaysSoWhereItCan) {
+    Tmain window({});
+    MainWorkspace& workspace = window.workspace();
+    workspace.keepMemoryReserve(size_t{8} << 20);
+    ASSERT_TRUE(workspace.memoryReserve().held());
+    struct Box : platform::UiServices {
+        MainWorkspace* workspace = nullptr;
+        bool reserveHeldAtBox = true;
+        bool fail = false;
+        int messageBox(platform::MessageKind, std::string_view, std::string_view,
+                       platform::MessageButtons, int) override {
+            reserveHeldAtBox = workspace->memoryReserve().held();
+            if (fail) throw std::bad_alloc();
+            return platform::idOk;
+        }
+        bool passwordBox(std::string_view, std::string_view, std::string&) override {
+            return false;
+        }
+    } box;
+    box.workspace = &workspace;
+    platform::UiServices* const previous = platform::setUi(&box);
+    TCaughtException error{"std::bad_alloc", 0};
+    error.outOfMemory = true;
+
+    window.AppException(error);
+    EXPECT_FALSE(box.reserveHeldAtBox);
+    EXPECT_TRUE(workspace.memoryReserve().held());
+    EXPECT_TRUE(workspace.statusNote().empty());
+
+    box.fail = true;
+    window.AppException(error);
+    platform::setUi(previous);
+    EXPECT_EQ(workspace.statusNote().rfind("Not enough memory to finish what the program was "
+                                           "doing.",
+                                           0),
+              0u)
+        << workspace.statusNote();
+    EXPECT_EQ(workspace.statusNote().find('\r'), std::string::npos);
+    workspace.keepMemoryReserve(0);
+}
+
 TEST_F(MainWindowTest, LostProgramFileHaltsAfterAutosaveOtherErrorsShowTheDialog) {
     Tmain window({});
     bool saved = false;
