@@ -34,6 +34,7 @@
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/MainWindowCommands.h"
+#include "shell/qt/StatusNoteLabel.h"
 #include "shell/qt/Subsystems.h"
 #include "support/HelpPages.h"
 #include "support/TestEnv.h"
