@@ -55,7 +55,7 @@ constexpr ItemField<TItem> kShared[] = {
     SHARED(endActivityMS, .type = T::Milestone, .xml = "endActivityMS"),
     SHARED(trendSign, .type = T::Derived, .store = S::None),
     SHARED(earlierLevel, .type = T::Derived, .store = S::None),
-    SHARED(flags, .type = T::Bits, .store = S::Header, .code = "TFLG", .riskCode = "RFLG",
+    SHARED(flags, .type = T::Bits, .store = S::None, .code = "TFLG", .riskCode = "RFLG",
            .xml = "flags"),
     SHARED(notes, .type = T::Text, .code = "TNTE", .riskCode = "RNTE", .xml = "notes"),
     SHARED(admin.text, .type = T::Text, .code = "TMSG", .riskCode = "RMSG", .xml = "admin"),
@@ -148,7 +148,7 @@ constexpr ItemField<TActionItem> kAction[] = {
            .xmlKinds = kOfRisks),
     ACTION(schdImpact, .type = T::Impact, .code = "AIMS", .xml = "schdImpact",
            .xmlKinds = kOfRisks),
-    ACTION(actionFlags, .type = T::Bits),
+    ACTION(actionFlags, .type = T::Bits, .store = S::None),
     ACTION(description, .type = T::Text, .code = "ADSC", .xml = "description"),
     ACTION(bytes, .type = T::Tail, .copies = kCopyStored),
 };
