@@ -66,18 +66,12 @@ std::string makeDocumentsFolder(const QString& name) {
     return made ? std::string() : reasonOf(made.message);
 }
 
-// The PDF file whose replacement a print dialog confirmed (empty: none).
-QString& confirmedPdfFile() {
-    static QString file;
-    return file;
-}
-
 } // namespace
 
 void ReportPrintJob::printDialogAccepted(const QPrinter& printer) {
     const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
-    confirmedPdfFile() =
-        pdf && QFileInfo::exists(printer.outputFileName()) ? printer.outputFileName() : QString();
+    rememberConfirmedPdfFile(
+        pdf && QFileInfo::exists(printer.outputFileName()) ? printer.outputFileName() : QString());
 }
 
 ReportPrintJob::ReportPrintJob(QPrinter& printer, std::string reportName)
@@ -139,8 +133,8 @@ bool ReportPrintJob::begin() {
         }
     }
 
-    const bool confirmed = !confirmedPdfFile().isEmpty() && confirmedPdfFile() == target_;
-    confirmedPdfFile().clear();
+    const QString confirmedFile = takeConfirmedPdfFile();
+    const bool confirmed = !confirmedFile.isEmpty() && confirmedFile == target_;
     if (fs.exists(path) && !confirmed) {
         const std::string question = "The file \"" +
                                      platform::toCp1252(platform::displayPath(path)) +
