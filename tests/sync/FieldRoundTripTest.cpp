@@ -6,19 +6,23 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "OfflineFixture.h"
+#include "SyncFixture.h"
 #include "model/DeepCopy.h"
 #include "model/ItemCaptions.h"
 #include "model/ItemFields.h"
 #include "model/MilestoneDates.h"
 #include "model/XmlImport.h"
 #include "model/XmlWriter.h"
+#include "sync/Compare.h"
 #include "sync/FieldTable.h"
 #include "sync/Merge.h"
+#include "sync/ServerSink.h"
 
 namespace offline {
 
@@ -350,6 +354,87 @@ TEST(FieldDescription, ChangeLogCodesNameTheSameFieldsAsTheSyncDescriptors) {
                                << " names a field model/ItemFields.cpp does not "
                                   "describe";
     }
+}
+
+// An element server that notes the codes of the fields it is handed.
+class CodeSink : public ServerChangeSink {
+public:
+    bool Connected() const override { return true; }
+    uint16_t QueueUpdate(const TValue&, const TValue&, std::string_view code, uint32_t,
+                         TElement&) override {
+        codes.emplace(code);
+        return kReplyOk;
+    }
+    uint16_t SendUpdateTransaction(TElement&, TTransaction&) override { return kReplyOk; }
+    void ShowLastError() override {}
+    TTransaction& scratchTransaction() override { return scratch; }
+
+    std::set<std::string> codes;
+    TTransaction scratch;
+};
+
+class FieldCompare : public syncfix::SyncTest {
+protected:
+    void SetUp() override {
+        SyncTest::SetUp();
+        classifiedProcessing = true;
+        s.el().openMode = kOpenModeServer;
+        setServerSink(&sink);
+    }
+    void TearDown() override {
+        setServerSink(nullptr);
+        SyncTest::TearDown();
+    }
+
+    // Every described field of `record` that the change log records under a code of its own
+    // is set to a sample; `compare` runs the record's comparison; each code must reach the
+    // server.
+    template <class Record>
+    void expectCompared(const char* kind, std::span<const ItemField<Record>> fields, Record& record,
+                        bool risk, const std::function<void()>& compare) {
+        sink.codes.clear();
+        int32_t n = 0;
+        std::vector<std::string_view> expected;
+        for (const ItemField<Record>& field : fields) {
+            const TFieldDescriptor* info = descriptorOf(field.codeFor(risk));
+            // The level follows from the ratings and is never compared on its own.
+            if (!info || !settable(field.type) || field.name == "level") continue;
+            if (info->logLetter == 0 || info->effect == FieldStoreEffect::NextDue) continue;
+            setSample(field.of(record), field.type, ++n, s.el());
+            expected.push_back(info->code);
+        }
+        compare();
+        for (const std::string_view code : expected)
+            EXPECT_EQ(sink.codes.count(std::string(code)), 1u)
+                << kind << " " << code << " is not compared: its record's list in "
+                << "sync/Compare.cpp lacks it";
+    }
+
+    syncfix::Sample s = syncfix::makeSample();
+    CodeSink sink;
+};
+
+TEST_F(FieldCompare, EveryDescribedFieldTheChangeLogKnowsIsCompared) {
+    bool changed = false;
+    std::unique_ptr<TTemplate> oldTemplate;
+    DeepCopyTemplate(true, *s.t1, oldTemplate, &s.el());
+    const auto compareTemplate = [&] {
+        CompareTemplate(s.el(), 2, 1, *s.t1, *oldTemplate, changed);
+    };
+    expectCompared<TItem>("Template", sharedItemFields(), *s.t1, false, compareTemplate);
+    expectCompared<TTemplate>("Template", templateFields(), *s.t1, false, compareTemplate);
+
+    std::unique_ptr<TProdRisk> oldRisk;
+    DeepCopyProdRisk(true, *s.r1, oldRisk, &s.el());
+    const auto compareRisk = [&] { CompareRisk(s.el(), 1, 1, 1, *s.r1, *oldRisk, changed); };
+    expectCompared<TItem>("Product risk", sharedItemFields(), *s.r1, true, compareRisk);
+    expectCompared<TProdRisk>("Product risk", prodRiskFields(), *s.r1, true, compareRisk);
+    expectCompared<TActionItem>("Action", actionFields(), *s.ra1, true, compareRisk);
+
+    std::unique_ptr<TQuestion> oldQuestion;
+    DeepCopyQuestion(true, *s.q1, oldQuestion);
+    expectCompared<TQuestion>("Question", questionFields(), *s.q1, false,
+                              [&] { CompareQuestion(s.el(), 2, 1, *s.q1, *oldQuestion, changed); });
 }
 
 // A field added to a record but not to its description would pass every test above unseen: the
