@@ -202,19 +202,21 @@ void addSampled(std::vector<Sampled>& out, Kind<Record> kind, Find find) {
         Record* b = find(const_cast<TElement&>(to));
         ASSERT_TRUE(a && b) << kind.name << " not found after " << placeText(place);
         for (const ItemField<Record>& field : kind.fields)
-            if (carries(place, field, kind.risk, kind.deepCopies))
+            if (carries(place, field, kind.risk, kind.deepCopies)) {
                 EXPECT_TRUE(sameItemFieldValue(field.of(*a), field.of(*b)))
                     << kind.name << " field `" << field.name << "` is lost by " << placeText(place);
+            }
     };
     s.expectDifferent = [kind, find](const TElement& from, const TElement& to, Place place) {
         Record* a = find(const_cast<TElement&>(from));
         Record* b = find(const_cast<TElement&>(to));
         ASSERT_TRUE(a && b) << kind.name;
         for (const ItemField<Record>& field : kind.fields)
-            if (carries(place, field, kind.risk, kind.deepCopies))
+            if (carries(place, field, kind.risk, kind.deepCopies)) {
                 EXPECT_FALSE(sameItemFieldValue(field.of(*a), field.of(*b)))
                     << kind.name << " field `" << field.name
                     << "`: the master holds the sample already, the merge is not tested";
+            }
     };
     out.push_back(std::move(s));
 }
