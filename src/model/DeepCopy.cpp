@@ -1,5 +1,6 @@
 #include "model/DeepCopy.h"
 
+#include "model/ItemFields.h"
 #include "model/ObjectIds.h"
 #include "model/RecordArena.h"
 
@@ -21,72 +22,11 @@ template <class T, class Base> T& RecordFor(bool allocate, std::unique_ptr<Base>
     return *existing;
 }
 
-// The fields every item shares that the item editors compare: all but the initial and the
-// previous ratings (each copy decides on those), the read flag of the administrator message,
-// the item number, the marking code and the record tail.
-void copyEditedItemFields(const TItem& s, TItem& d, TElement* element) {
-    d.objectId = s.objectId;
-    d.catIndex = s.catIndex;
-    d.idnum = s.idnum;
-    d.name = s.name;
-    d.weight = s.weight;
-    d.level = s.level;
-    d.udf = s.udf;
-    d.probability = s.probability;
-    d.perfImpact = s.perfImpact;
-    d.safeImpact = s.safeImpact;
-    d.costImpact = s.costImpact;
-    d.schdImpact = s.schdImpact;
-    d.affectsCost = s.affectsCost;
-    d.affectsSchd = s.affectsSchd;
-    d.affectsPerf = s.affectsPerf;
-    d.lastUpdate = s.lastUpdate;
-    d.updateSpare = s.updateSpare;
-    d.history = s.history;
-    d.initialize = s.initialize;
-    d.monitor = s.monitor;
-    d.approve = s.approve;
-    d.perform = s.perform;
-    d.startDate = s.startDate;
-    d.begActivityDate = s.begActivityDate;
-    d.beginActivityPct = s.beginActivityPct;
-    d.beginActivityMS = s.beginActivityMS;
-    d.endActivityDate = s.endActivityDate;
-    d.endActivityPct = s.endActivityPct;
-    d.endActivityMS = s.endActivityMS;
-    d.position = s.position;
-    d.catRef = s.catRef;
-    d.trendSign = s.trendSign;
-    d.earlierLevel = s.earlierLevel;
+// The fields every item shares that the copies `copies` take (model/ItemFields.h); the owner
+// is the destination element.
+void copySharedItemFields(const TItem& s, TItem& d, TElement* element, uint8_t copies) {
+    copyItemFields(sharedItemFields(), s, d, copies);
     d.owner = element;
-    d.flags = s.flags;
-    d.notes = s.notes;
-    d.admin.text = s.admin.text;
-    d.udv = s.udv;
-}
-
-// The fields every item shares, except the initial and the previous ratings and the read flag
-// of the administrator message.
-void copyCommonItemFields(const TItem& s, TItem& d, TElement* element) {
-    copyEditedItemFields(s, d, element);
-    d.riskidnum = s.riskidnum;
-    d.classified = s.classified;
-    d.bytes = s.bytes;
-}
-
-void copyInitialRatings(const TItem& s, TItem& d) {
-    d.origProbability = s.origProbability;
-    d.origPerfImpact = s.origPerfImpact;
-    d.origSafeImpact = s.origSafeImpact;
-    d.origCostImpact = s.origCostImpact;
-    d.origSchdImpact = s.origSchdImpact;
-}
-
-void copyPreviousImpacts(const TItem& s, TItem& d) {
-    d.oldPerfImpact = s.oldPerfImpact;
-    d.oldSafeImpact = s.oldSafeImpact;
-    d.oldCostImpact = s.oldCostImpact;
-    d.oldSchdImpact = s.oldSchdImpact;
 }
 
 // The deep copy of an action list: when the source has actions, the destination's records are
@@ -334,58 +274,30 @@ void DeepCopyCategory(bool allocate, const TCategory& s, std::unique_ptr<TCatego
 void DeepCopyTemplate(bool allocate, const TTemplate& s, std::unique_ptr<TTemplate>& dest,
                       TElement* element) {
     TTemplate& d = RecordFor<TTemplate>(allocate, dest);
-    copyCommonItemFields(s, d, element);
-    d.weightTotal = s.weightTotal;
-    d.scoreTotal = s.scoreTotal;
-    d.questionCount = s.questionCount;
-    d.tempInfo = s.tempInfo;
-    d.firstQuestion = s.firstQuestion;
+    copySharedItemFields(s, d, element, kDeepCopyTemplate);
+    copyItemFields(templateFields(), s, d, kDeepCopyTemplate);
 }
 
 void DeepCopyQuestion(bool allocate, const TQuestion& s, std::unique_ptr<TQuestion>& dest) {
     TQuestion& d = RecordFor<TQuestion>(allocate, dest);
     // The identity travels with the question: a copy back must not leave a question under
     // another question's identity.
-    d.objectId = s.objectId;
-    d.futureForm = s.futureForm;
-    d.currentForm = s.currentForm;
-    d.compliant = s.compliant;
-    d.partial = s.partial;
-    d.answer = s.answer;
-    d.maxWeight = s.maxWeight;
-    d.reference = s.reference;
-    d.refFile = s.refFile;
-    d.keywords = s.keywords;
-    d.baseWeight = s.baseWeight;
-    d.perform = s.perform;
-    d.notes = s.notes;
-    d.admin.text = s.admin.text;
-    d.lastUpdate = s.lastUpdate;
-    d.questionSpare = s.questionSpare;
-    d.history = s.history;
-    d.flags = s.flags;
-    d.classified = s.classified;
-    d.number = s.number;
+    copyItemFields(questionFields(), s, d, kCopyEdited | kCopyStored);
     deepCopyActions(s.actions, d.actions);
-    d.position = s.position;
-    d.bytes = s.bytes;
 }
 
 void DeepCopyActionItem(bool allocate, const TActionItem& s, std::unique_ptr<TActionItem>& dest) {
     TActionItem& d = RecordFor<TActionItem>(allocate, dest);
-    CopyActionItem(s, d);
-    d.bytes = s.bytes;
+    copyItemFields(actionFields(), s, d, kCopyEdited | kCopyStored);
 }
 
 void DeepCopyProdRisk(bool allocate, const TProdRisk& s, std::unique_ptr<TProdRisk>& dest,
                       TElement* element) {
     TProdRisk& d = dynamic_cast<const TProblem*>(&s) ? RecordFor<TProblem>(allocate, dest)
                                                      : RecordFor<TProdRisk>(allocate, dest);
-    copyCommonItemFields(s, d, element);
-    copyInitialRatings(s, d);
+    copySharedItemFields(s, d, element, kDeepCopyRisk);
+    copyItemFields(prodRiskFields(), s, d, kDeepCopyRisk);
     deepCopyActions(s.actions, d.actions);
-    d.desc = s.desc;
-    d.refFiles = s.refFiles;
 }
 
 void DeepCopySecClassInfo(const TSecClassInfo& source, TSecClassInfo& dest) {
@@ -399,22 +311,15 @@ void DeepCopyBytes(const Abyte& source, Abyte& dest) {
 void CopyTemplate(const TTemplate& s, TTemplate& d, TElement* element) {
     InitTemplate(d);
     d.kind = s.kind;
-    copyEditedItemFields(s, d, element);
-    copyPreviousImpacts(s, d);
-    d.weightTotal = s.weightTotal;
-    d.scoreTotal = s.scoreTotal;
-    d.questionCount = s.questionCount;
-    d.tempInfo = s.tempInfo;
-    d.firstQuestion = s.firstQuestion;
+    copySharedItemFields(s, d, element, kEditorCopyTemplate);
+    copyItemFields(templateFields(), s, d, kEditorCopyTemplate);
 }
 
 void CopyProdRisk(const TProdRisk& s, TProdRisk& d, TElement* element) {
     InitProdRisk(d);
     d.kind = s.kind;
-    copyEditedItemFields(s, d, element);
-    copyInitialRatings(s, d);
-    d.desc = s.desc;
-    d.refFiles = s.refFiles;
+    copySharedItemFields(s, d, element, kEditorCopyRisk);
+    copyItemFields(prodRiskFields(), s, d, kEditorCopyRisk);
 
     d.actions.count = 0;
     d.actions.nextDueDate = s.actions.nextDueDate;
@@ -430,20 +335,7 @@ void CopyProdRisk(const TProdRisk& s, TProdRisk& d, TElement* element) {
 }
 
 void CopyActionItem(const TActionItem& s, TActionItem& d) {
-    d.text = s.text;
-    d.dueDate = s.dueDate;
-    d.completed = s.completed;
-    d.beginDate = s.beginDate;
-    d.started = s.started;
-    d.actionSpare = s.actionSpare;
-    d.probability = s.probability;
-    d.perfImpact = s.perfImpact;
-    d.safeImpact = s.safeImpact;
-    d.costImpact = s.costImpact;
-    d.schdImpact = s.schdImpact;
-    d.objectId = s.objectId;
-    d.description = s.description;
-    d.actionFlags = s.actionFlags;
+    copyItemFields(actionFields(), s, d, kCopyEdited);
 }
 
 } // namespace korva

@@ -5,6 +5,7 @@
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/WarningFlags.h"
 
@@ -61,14 +62,6 @@ constexpr std::array<std::string_view, 24> kProgramExtensions = {
 std::string_view BaseName(std::string_view path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// The extension of the file's name with its dot, upper-cased; "" for none.
-std::string UpperExtension(std::string_view path) {
-    const std::string_view name = BaseName(path);
-    const size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string()
-                                         : platform::toUpperCp1252(name.substr(dot));
 }
 
 void Warn(std::string_view text, platform::MessageButtons buttons = OK) {
@@ -198,7 +191,7 @@ std::string referencePath(const TElement& element, std::string_view reference) {
 }
 
 bool isKorvaFileName(std::string_view path) {
-    const std::string extension = UpperExtension(path);
+    const std::string extension = platform::upperExtension(path);
     for (std::string_view known : kKorvaExtensions)
         if (extension == known) return true;
     return false;
@@ -209,7 +202,7 @@ bool isProgramFile(const std::string& path) {
     const platform::FileInfo info = fs.info(platform::NativePath(path));
     if (!info.exists()) return false;
     if (info.kind == platform::FileKind::Regular && (info.mode & 0111) != 0) return true;
-    const std::string extension = UpperExtension(path);
+    const std::string extension = platform::upperExtension(path);
     for (std::string_view known : kProgramExtensions)
         if (extension == known) return true;
     if (std::string start; fs.readPrefix(platform::NativePath(path), 4, start)) {

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/PlainText.h"
+
 namespace platform {
 namespace {
 
@@ -129,6 +131,33 @@ std::string toUpperCp1252(std::string_view text) {
     const auto& t = caseTables().upper;
     for (auto& c : out) c = static_cast<char>(t[static_cast<unsigned char>(c)]);
     return out;
+}
+
+namespace {
+
+bool equalIgnoringCaseCp1252(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const auto& t = caseTables().upper;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (t[static_cast<unsigned char>(a[i])] != t[static_cast<unsigned char>(b[i])])
+            return false;
+    return true;
+}
+
+} // namespace
+
+bool startsWithIgnoringCaseCp1252(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           equalIgnoringCaseCp1252(text.substr(0, prefix.size()), prefix);
+}
+
+bool endsWithIgnoringCaseCp1252(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           equalIgnoringCaseCp1252(text.substr(text.size() - suffix.size()), suffix);
+}
+
+std::string toUpperTrimmedCp1252(std::string_view text) {
+    return toUpperCp1252(trimmedView(text));
 }
 
 std::string toLowerCp1252(std::string_view text) {

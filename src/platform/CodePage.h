@@ -28,4 +28,11 @@ unsigned char lowerCp1252(unsigned char byte);
 std::string toUpperCp1252(std::string_view text);
 std::string toLowerCp1252(std::string_view text);
 
+// `text` starts (ends) with `prefix` (`suffix`) but for the code page's letter case.
+bool startsWithIgnoringCaseCp1252(std::string_view text, std::string_view prefix);
+bool endsWithIgnoringCaseCp1252(std::string_view text, std::string_view suffix);
+
+// The text without the blanks and control characters at both ends, upper-cased.
+std::string toUpperTrimmedCp1252(std::string_view text);
+
 } // namespace platform

@@ -37,6 +37,13 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Where `what` first stands in `text` at or after `from` but for ASCII case (npos when nowhere);
 // no copy of either is made.
 size_t findIgnoringAsciiCase(std::string_view text, std::string_view what, size_t from = 0);
+// `text` starts (ends) with `prefix` (`suffix`) but for ASCII case.
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
+bool endsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix);
+// The extension of the file name a path ends in (from the last "." after the last "/"), with
+// its dot, in ASCII upper case; empty when it has none. Names on disk are the system's bytes:
+// only ASCII letters change, so a name's other bytes never turn into a letter they are not.
+std::string upperExtension(std::string_view path);
 // a sorts before b but for ASCII case, byte by byte as unsigned values.
 bool lessIgnoringAsciiCase(std::string_view a, std::string_view b);
 

@@ -197,15 +197,6 @@ int hexDigit(char c) {
     return -1;
 }
 
-bool startsWithNoCase(std::string_view s, std::string_view prefix) {
-    if (s.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (upperCp1252(static_cast<unsigned char>(s[i])) !=
-            upperCp1252(static_cast<unsigned char>(prefix[i])))
-            return false;
-    return true;
-}
-
 void appendQuoted(std::string& out, std::string_view cp1252) {
     out += '"';
     for (char c : cp1252) {
@@ -317,7 +308,7 @@ std::optional<Value> parseValueLine(const std::vector<std::string_view>& lines, 
         v.data = std::move(*text);
         return v;
     }
-    if (startsWithNoCase(line, "dword:")) {
+    if (startsWithIgnoringCaseCp1252(line, "dword:")) {
         std::string_view digits = trimmedView(line.substr(6), kBlanksAndTabs);
         if (digits.empty() || digits.size() > 8) return std::nullopt;
         uint32_t n = 0;
@@ -330,7 +321,7 @@ std::optional<Value> parseValueLine(const std::vector<std::string_view>& lines, 
         v.dword = n;
         return v;
     }
-    if (startsWithNoCase(line, "hex")) {
+    if (startsWithIgnoringCaseCp1252(line, "hex")) {
         std::string_view rest = line.substr(3);
         int32_t hexType = -1;
         if (!rest.empty() && rest.front() == '(') {
@@ -389,7 +380,8 @@ void parseFile(std::string_view text, std::string_view rootName, Tree& tree) {
             current = nullptr;
             if (line.back() != ']') continue;
             std::string path = utf8ToCp1252(line.substr(1, line.size() - 2));
-            if (!startsWithNoCase(path, rootName)) continue; // another hive, or "[-...]"
+            if (!startsWithIgnoringCaseCp1252(path, rootName))
+                continue; // another hive, or "[-...]"
             std::string_view rest = std::string_view(path).substr(rootName.size());
             if (!rest.empty() && rest.front() != '\\') continue;
             auto key = normalizeKey(rest);

@@ -26,11 +26,6 @@ constexpr std::string_view kRangeOpenMark = "<TEXT_RANGE>";
 constexpr std::string_view kRangeCloseMark = "</TEXT_RANGE>";
 constexpr std::string_view kFontClose = "</font>";
 
-bool startsWithNoCase(std::string_view text, size_t at, std::string_view prefix) {
-    return text.size() - at >= prefix.size() &&
-           platform::equalsIgnoringAsciiCase(text.substr(at, prefix.size()), prefix);
-}
-
 bool isTagNameEnd(std::string_view text, size_t at) {
     return at >= text.size() || text[at] == '>' || text[at] == ' ' || text[at] == '\t' ||
            text[at] == '\r' || text[at] == '\n';
@@ -99,14 +94,16 @@ std::string repairRanges(const std::string& page, const std::string& rangeOpen) 
             const size_t gt = inner.find('>', lt);
             const size_t tagEnd = gt == std::string_view::npos ? inner.size() : gt + 1;
             const std::string_view tag = inner.substr(lt, tagEnd - lt);
-            if (startsWithNoCase(inner, lt, "<FONT") && isTagNameEnd(inner, lt + 5)) {
+            if (platform::startsWithIgnoringAsciiCase(inner.substr(lt), "<FONT") &&
+                isTagNameEnd(inner, lt + 5)) {
                 if (!rangeColourOpen) {
                     out.append(rangeOpen);
                     rangeColourOpen = true;
                 }
                 open.push_back(tag);
                 out.append(tag);
-            } else if (startsWithNoCase(inner, lt, "</FONT") && isTagNameEnd(inner, lt + 6)) {
+            } else if (platform::startsWithIgnoringAsciiCase(inner.substr(lt), "</FONT") &&
+                       isTagNameEnd(inner, lt + 6)) {
                 if (!open.empty()) {
                     open.pop_back();
                     out.append(tag);

@@ -1,6 +1,7 @@
 #include "reader/HttpDownload.h"
 
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "update/UpdateStrings.h"
 #include "update/UpdateTexts.h"
@@ -253,7 +254,7 @@ bool HttpDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t co
     }
     Fs().remove(partial);
     ++downloaded_;
-    if (upperExtension(file.localPath.bytes()) == ".ZIP")
+    if (platform::upperExtension(file.localPath.bytes()) == ".ZIP")
         unpack_.push_back({file.localPath, file.installFolder});
     return true;
 }

@@ -253,26 +253,8 @@ void RiskDetailForm::plotTableLines() {
     report.DrawLine(tableLeft, pageBottom, tableRight, pageBottom);
 }
 
-void RiskDetailForm::drawActionTable(TProdRisk& item, DetailCursors& cursors) {
-    if (cursors.row < 0) return;
-    const int32_t n = item.actions.count;
-    const auto actionAt = [&](int32_t k) -> const TActionItem* {
-        return k >= 1 && k <= static_cast<int32_t>(item.actions.items.size())
-                   ? item.actions.items[static_cast<size_t>(k - 1)].get()
-                   : nullptr;
-    };
-    tableTop = curY;
-    int32_t hb = curY + 100;
-    const bool stepsFinished = !SyncBurnDowns && cursors.step > n;
-    if (stepsFinished) {
-        tableLimit = pageBottom;
-    } else if (WaterfallFirst) {
-        moveChartArea(tableTop);
-        tableLimit = pageBottom;
-        curY = chartAreaBottom;
-        tableTop = curY;
-        hb = curY + 100;
-    }
+void RiskDetailForm::drawActionTableHeader() {
+    const int32_t hb = curY + 100;
     report.setPenStyle(PenStyle::Clear);
     report.setBrush(shadeDark, BrushStyle::Solid);
     rptRectangle(tableLeft, curY, tableRight, hb);
@@ -302,13 +284,119 @@ void RiskDetailForm::drawActionTable(TProdRisk& item, DetailCursors& cursors) {
     lastRowBottom = curY;
     report.setPenWidth(report.ScaleX(thinPen));
     formFont(false, false, bodySize);
+}
+
+RiskDetailForm::ActionTableRow RiskDetailForm::actionTableRow(TProdRisk& item, int32_t k,
+                                                              const TActionItem* action,
+                                                              int32_t today) {
+    ActionTableRow row;
+    const bool fourDigit = !IncludeAllActionDates;
+    if (k == 0 || !action) {
+        row.text = markPrefix(item) + "(Initial Risk Level)";
+        row.dueText = row.beginText = row.completedText = row.startedText = "-- -- --";
+        row.likelihood = item.origProbability;
+        row.impact = SelectImpact(packImpacts(item.origPerfImpact, item.origSafeImpact,
+                                              item.origCostImpact, item.origSchdImpact),
+                                  opts.impactType);
+        row.label = "i";
+        row.done = true;
+        return row;
+    }
+    row.text = action->text;
+    row.dueText = JulianToDayMonthText(action->dueDate, fourDigit);
+    row.beginText = platform::trimmed(JulianToDayMonthText(action->beginDate, false));
+    if (action->completed != 0) {
+        row.completedText = JulianToDayMonthText(action->completed, fourDigit);
+        row.late = action->dueDate < action->completed;
+    } else if (action->dueDate != 0 && action->dueDate < today) {
+        row.completedText = "* Overdue *";
+    }
+    if (action->beginDate != 0) {
+        if (action->started != 0) {
+            row.startedText = JulianToDayMonthText(action->started, fourDigit);
+            row.lateStart = action->beginDate < action->started;
+        } else if (action->beginDate < today) {
+            row.startedText = "* Overdue *";
+        }
+    }
+    row.likelihood = action->probability;
+    row.impact = ActionImpact(*action, opts.impactType);
+    row.label = std::to_string(k);
+    row.done = action->completed != 0;
+    row.notes = platform::trimmed(action->description);
+    return row;
+}
+
+// The wrapped notes of a row below its body, "Notes:" in the label colour; lines below the
+// row's end are clipped.
+void RiskDetailForm::drawActionRowNotes(int32_t noteLines, int32_t bodyBottom, int32_t rowEnd) {
+    const int32_t x = actNumRight + pad;
+    int32_t y = bodyBottom + halfNoteStep;
+    for (int32_t i = 0; i < noteLines; ++i, y += noteStep) {
+        if (y + noteStep > rowEnd) break; // clipped
+        std::string line = withoutParagraphEnds(wrapList[static_cast<size_t>(i)]);
+        if (i == 0 && line.rfind("Notes:", 0) == 0) {
+            formFont(true, false, bodySize);
+            report.setTextColor(kLabelColor);
+            report.TextOutAt(x, y, "Notes:");
+            const int32_t w = GetCurrentTextWidth("Notes:  ");
+            formFont(false, false, bodySize);
+            report.setTextColor(0);
+            const size_t start = std::min(line.size(), size_t{8});
+            rptTextOutEx(x + w, y, line.substr(start));
+        } else {
+            rptTextOutEx(x, y, line);
+        }
+    }
+}
+
+// The date columns of a row: an overdue mark in red, a late date in dark red when in colour.
+void RiskDetailForm::drawActionRowDates(const ActionTableRow& row) {
+    const bool colour = opts.color;
+    const auto dateColour = [&](const std::string& t, bool isLate) {
+        TColor c = 0;
+        if (colour && !t.empty() && t[0] == '*')
+            c = 0x0000FF;
+        else if (colour && isLate)
+            c = 0x0000C0;
+        report.setTextColor(c);
+    };
+    report.TextOutCenter((colDue + colCompleted) / 2, curY + 20, row.dueText);
+    dateColour(row.completedText, row.late);
+    report.TextOutCenter((colCompleted + colNewRisk) / 2, curY + 20, row.completedText);
+    if (IncludeAllActionDates) {
+        report.setTextColor(0);
+        report.TextOutCenter((colBegin + colStarted) / 2, curY + 20, row.beginText);
+        dateColour(row.startedText, row.lateStart);
+        report.TextOutCenter((colStarted + colDue) / 2, curY + 20, row.startedText);
+    }
+    report.setTextColor(0);
+}
+
+void RiskDetailForm::drawActionTable(TProdRisk& item, DetailCursors& cursors) {
+    if (cursors.row < 0) return;
+    const int32_t n = item.actions.count;
+    const auto actionAt = [&](int32_t k) -> const TActionItem* {
+        return k >= 1 && k <= static_cast<int32_t>(item.actions.items.size())
+                   ? item.actions.items[static_cast<size_t>(k - 1)].get()
+                   : nullptr;
+    };
+    tableTop = curY;
+    const bool stepsFinished = !SyncBurnDowns && cursors.step > n;
+    if (stepsFinished) {
+        tableLimit = pageBottom;
+    } else if (WaterfallFirst) {
+        moveChartArea(tableTop);
+        tableLimit = pageBottom;
+        curY = chartAreaBottom;
+        tableTop = curY;
+    }
+    drawActionTableHeader();
 
     computeWaterfallStart(item);
     placeBurnDowns(item, cursors);
 
     const int32_t today = TodayJulian();
-    const bool fourDigit = !IncludeAllActionDates;
-    const bool colour = opts.color;
     while (cursors.row <= n) {
         const int32_t k = cursors.row;
         const TActionItem* action = k >= 1 ? actionAt(k) : nullptr;
@@ -316,42 +404,11 @@ void RiskDetailForm::drawActionTable(TProdRisk& item, DetailCursors& cursors) {
             ++cursors.row;
             continue;
         }
-        std::string text, dueText, beginText, completedText, startedText, label, notes;
-        int32_t likelihood = 0, impact = 0;
-        bool done = false, late = false, lateStart = false;
-        if (k == 0) {
-            text = markPrefix(item) + "(Initial Risk Level)";
-            dueText = beginText = completedText = startedText = "-- -- --";
-            likelihood = item.origProbability;
-            impact = SelectImpact(packImpacts(item.origPerfImpact, item.origSafeImpact,
-                                              item.origCostImpact, item.origSchdImpact),
-                                  opts.impactType);
-            label = "i";
-            done = true;
-        } else {
-            text = action->text;
-            dueText = JulianToDayMonthText(action->dueDate, fourDigit);
-            beginText = platform::trimmed(JulianToDayMonthText(action->beginDate, false));
-            if (action->completed != 0) {
-                completedText = JulianToDayMonthText(action->completed, fourDigit);
-                late = action->dueDate < action->completed;
-            } else if (action->dueDate != 0 && action->dueDate < today) {
-                completedText = "* Overdue *";
-            }
-            if (action->beginDate != 0) {
-                if (action->started != 0) {
-                    startedText = JulianToDayMonthText(action->started, fourDigit);
-                    lateStart = action->beginDate < action->started;
-                } else if (action->beginDate < today) {
-                    startedText = "* Overdue *";
-                }
-            }
-            likelihood = action->probability;
-            impact = ActionImpact(*action, opts.impactType);
-            label = std::to_string(k);
-            done = action->completed != 0;
-            notes = platform::trimmed(action->description);
-        }
+        ActionTableRow row = actionTableRow(item, k, action, today);
+        std::string& text = row.text;
+        const int32_t likelihood = row.likelihood;
+        const int32_t impact = row.impact;
+        const bool done = row.done;
         const std::string likText = likelihood == 0 ? "?" : std::to_string(likelihood);
         const std::string impText = impact == 0 ? "?" : std::to_string(impact);
         PortionMarkText(*element, text, "(u) ");
@@ -363,8 +420,8 @@ void RiskDetailForm::drawActionTable(TProdRisk& item, DetailCursors& cursors) {
         int32_t rowBottom = curY + 80;
         int32_t noteLines = 0;
         if (includeActionDesc && k >= 1) {
-            PortionMarkText(*element, notes, "(u) ");
-            formatWrappedText("Notes:  " + notes, (tableRight - pad) - (actNumRight + pad), 0);
+            PortionMarkText(*element, row.notes, "(u) ");
+            formatWrappedText("Notes:  " + row.notes, (tableRight - pad) - (actNumRight + pad), 0);
             const int32_t c = static_cast<int32_t>(wrapList.size());
             if (c >= 1) {
                 rowBottom += noteStep * (std::min(c, 3) + 1);
@@ -387,7 +444,7 @@ void RiskDetailForm::drawActionTable(TProdRisk& item, DetailCursors& cursors) {
             report.setBrushStyle(BrushStyle::Clear);
             report.setPenStyle(PenStyle::Solid);
         }
-        report.TextOutCenter((tableLeft + actNumRight) / 2, curY + 20, label);
+        report.TextOutCenter((tableLeft + actNumRight) / 2, curY + 20, row.label);
         const int32_t v = IncludeAllActionDates ? colBegin : colDue;
         if (report.PrintDestination == pdFile && opts.individualObjects && TwoLineFontSize >= 1) {
             const FontSpec saved = report.font();
@@ -419,26 +476,7 @@ void RiskDetailForm::drawActionTable(TProdRisk& item, DetailCursors& cursors) {
                                                       [static_cast<size_t>(asRank(impact) - 1)]) +
                        ")";
         }
-        if (noteLines > 0) {
-            const int32_t x = actNumRight + pad;
-            int32_t y = bodyBottom + halfNoteStep;
-            for (int32_t i = 0; i < noteLines; ++i, y += noteStep) {
-                if (y + noteStep > rowEnd) break; // clipped
-                std::string line = withoutParagraphEnds(wrapList[static_cast<size_t>(i)]);
-                if (i == 0 && line.rfind("Notes:", 0) == 0) {
-                    formFont(true, false, bodySize);
-                    report.setTextColor(kLabelColor);
-                    report.TextOutAt(x, y, "Notes:");
-                    const int32_t w = GetCurrentTextWidth("Notes:  ");
-                    formFont(false, false, bodySize);
-                    report.setTextColor(0);
-                    const size_t start = std::min(line.size(), size_t{8});
-                    rptTextOutEx(x + w, y, line.substr(start));
-                } else {
-                    rptTextOutEx(x, y, line);
-                }
-            }
-        }
+        if (noteLines > 0) drawActionRowNotes(noteLines, bodyBottom, rowEnd);
         TColor fill = 0, textColour = 0;
         char level = 0;
         getLevelColors(groupIndex, impact, asRank(likelihood), done, fill, textColour, level);
@@ -447,30 +485,13 @@ void RiskDetailForm::drawActionTable(TProdRisk& item, DetailCursors& cursors) {
         const int32_t w = MulDiv(pad, 2, 3);
         DrawDiamondBox(colLevel + w, curY + w, tableRight - w, bodyBottom - w, "", level, fill);
         report.setPen(pen.color, pen.width, pen.style);
-        const auto dateColour = [&](const std::string& t, bool isLate) {
-            TColor c = 0;
-            if (colour && !t.empty() && t[0] == '*')
-                c = 0x0000FF;
-            else if (colour && isLate)
-                c = 0x0000C0;
-            report.setTextColor(c);
-        };
-        report.TextOutCenter((colDue + colCompleted) / 2, curY + 20, dueText);
-        dateColour(completedText, late);
-        report.TextOutCenter((colCompleted + colNewRisk) / 2, curY + 20, completedText);
-        if (IncludeAllActionDates) {
-            report.setTextColor(0);
-            report.TextOutCenter((colBegin + colStarted) / 2, curY + 20, beginText);
-            dateColour(startedText, lateStart);
-            report.TextOutCenter((colStarted + colDue) / 2, curY + 20, startedText);
-        }
-        report.setTextColor(0);
+        drawActionRowDates(row);
         report.TextOutCenter((colNewRisk + colLevel) / 2, curY + 20, newRisk);
         curY = rowEnd;
         report.DrawLine(tableLeft, curY, tableRight, curY);
         lastRowBottom = curY;
         if (SyncBurnDowns && !TraditionalWaterfall)
-            drawWaterfallStep(label, rowsOnPage, impact, k - 1, done, likelihood);
+            drawWaterfallStep(row.label, rowsOnPage, impact, k - 1, done, likelihood);
         ++rowsOnPage;
         ++cursors.row;
     }

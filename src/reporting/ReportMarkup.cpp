@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "model/UteqText.h"
+#include "platform/CodePage.h"
 
 namespace korva {
 
@@ -32,11 +33,6 @@ bool parseWhole(std::string_view text, int64_t& value) {
     }
     if (negative) value = -value;
     return true;
-}
-
-bool endsWithNoCase(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() &&
-           ToUpper(text.substr(text.size() - end.size())) == ToUpper(end);
 }
 
 } // namespace
@@ -183,7 +179,7 @@ int32_t zoomedOut(int32_t zoom) {
 }
 
 std::string withReportExtension(const std::string& name, const std::string& extension) {
-    return endsWithNoCase(name, extension) ? name : name + extension;
+    return platform::endsWithIgnoringCaseCp1252(name, extension) ? name : name + extension;
 }
 
 namespace {

@@ -116,6 +116,17 @@ public:
     // ---- Tables (DetailTables.cpp) ----
     void drawQuestionTable(TTemplate& item, DetailCursors& cursors);
     void drawActionTable(TProdRisk& item, DetailCursors& cursors);
+    // The texts and ratings of one row of the action table: row 0 is the initial risk level.
+    struct ActionTableRow {
+        std::string text, dueText, beginText, completedText, startedText, label, notes;
+        int32_t likelihood = 0, impact = 0;
+        bool done = false, late = false, lateStart = false;
+    };
+    void drawActionTableHeader();
+    ActionTableRow actionTableRow(TProdRisk& item, int32_t k, const TActionItem* action,
+                                  int32_t today);
+    void drawActionRowNotes(int32_t noteLines, int32_t bodyBottom, int32_t rowEnd);
+    void drawActionRowDates(const ActionTableRow& row);
     void HandleProcessPageBreak(int32_t top);
     void plotIndividualTableLines(int32_t top, int32_t bottom);
     void plotTableLines();

@@ -4,6 +4,7 @@
 
 #include "model/ItemCaptions.h"
 #include "model/UteqText.h"
+#include "platform/CodePage.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "setup/UdsRules.h"
@@ -25,10 +26,6 @@ std::string Padded(std::string_view text, size_t width) {
     return result;
 }
 
-std::string upperTrimmed(std::string_view text) {
-    return ToUpper(platform::trimmed(text));
-}
-
 bool startsWithFamily(const std::string& upperName) {
     return !upperName.empty() &&
            (upperName[0] == 'C' || upperName[0] == 'S' || upperName[0] == 'T');
@@ -41,16 +38,16 @@ struct Columns {
 Columns upperColumns(std::string_view line) {
     Columns c;
     SplitClassificationLevel(line, c.name, c.mark, c.code);
-    c.name = upperTrimmed(c.name);
-    c.mark = upperTrimmed(c.mark);
-    c.code = upperTrimmed(c.code);
+    c.name = platform::toUpperTrimmedCp1252(c.name);
+    c.mark = platform::toUpperTrimmedCp1252(c.mark);
+    c.code = platform::toUpperTrimmedCp1252(c.code);
     return c;
 }
 
 int32_t familyRank(std::string_view line) {
     std::string name, mark, code;
     SplitClassificationLevel(line, name, mark, code);
-    const std::string upper = upperTrimmed(name);
+    const std::string upper = platform::toUpperTrimmedCp1252(name);
     if (upper.empty()) return 3;
     switch (upper[0]) {
     case 'T':
@@ -121,9 +118,9 @@ std::vector<std::string> classificationLevelLines(const TSecClassInfo& info) {
 LevelListCheck checkNewLevel(const std::vector<std::string>& lines, std::string_view name,
                              std::string_view mark, std::string_view code) {
     LevelListCheck c;
-    const std::string n = upperTrimmed(name);
-    const std::string m = upperTrimmed(mark);
-    const std::string k = upperTrimmed(code);
+    const std::string n = platform::toUpperTrimmedCp1252(name);
+    const std::string m = platform::toUpperTrimmedCp1252(mark);
+    const std::string k = platform::toUpperTrimmedCp1252(code);
     // An empty name field is not yet a wrong one: the start rule applies to a typed name.
     c.badStart = !n.empty() && !startsWithFamily(n);
     for (const std::string& line : lines) {
@@ -143,9 +140,9 @@ LevelListCheck checkNewLevel(const std::vector<std::string>& lines, std::string_
 LevelEditCheck checkLevelEdit(const std::vector<std::string>& otherLines, std::string_view name,
                               std::string_view mark, std::string_view code) {
     LevelEditCheck c;
-    const std::string n = upperTrimmed(name);
-    const std::string m = upperTrimmed(mark);
-    const std::string k = upperTrimmed(code);
+    const std::string n = platform::toUpperTrimmedCp1252(name);
+    const std::string m = platform::toUpperTrimmedCp1252(mark);
+    const std::string k = platform::toUpperTrimmedCp1252(code);
     c.badStart = !n.empty() && !startsWithFamily(n);
     for (const std::string& line : otherLines) {
         const Columns other = upperColumns(line);

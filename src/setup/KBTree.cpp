@@ -285,6 +285,162 @@ template <class T> std::unique_ptr<T> takeFromPool(Pool& pool, TModelRecord* rec
     return std::unique_ptr<T>(static_cast<T*>(owned.release()));
 }
 
+// One group laid out again from the tree: its categories, items and (for process risks) the
+// questions, in the order of the walk, each with its links to its neighbours.
+class GroupRebuild {
+public:
+    GroupRebuild(TElement& element, int32_t g, Pool& pool)
+        : element_(element), g_(g), group_(element.riskTypes[static_cast<size_t>(g)]),
+          processRisks_(element.riskTypes[0]), pool_(pool),
+          itemKind_(g == 0 ? kKindTemplate : (g == 1 ? kKindProdRisk : kKindProblem)),
+          levelIndex_(static_cast<size_t>(group_.levelDepth) + 8, 0) {
+        group_.categoryCount = 0;
+        group_.itemCount = 0;
+        if (g > 0) group_.questionCount = 0;
+        group_.filterBits[fmExtractScope].fill(0);
+    }
+
+    void add(KBNode& node) {
+        if (node.isCategory())
+            addCategory(node);
+        else if (node.isItem())
+            addItem(node);
+        else if (node.isQuestion())
+            addQuestion(node);
+    }
+
+    // Sibling links: the last category seen at each level.
+    void linkSiblings() {
+        std::vector<int32_t> last(static_cast<size_t>(group_.levelDepth) + 8, -1);
+        for (int32_t c = 0; c < group_.categoryCount; ++c) {
+            TCategory* category = group_.categories.Get(c);
+            if (!category) continue;
+            const auto level = static_cast<size_t>(std::max<int32_t>(category->depth, 0));
+            if (level >= last.size()) last.resize(level + 8, -1);
+            std::fill(last.begin() + static_cast<std::ptrdiff_t>(level) + 1, last.end(), -1);
+            category->prevIndex = static_cast<int16_t>(last[level]);
+            if (last[level] > 0) {
+                if (TCategory* prev = group_.categories.Get(last[level] - 1))
+                    prev->nextIndex = static_cast<int16_t>(c + 1);
+            }
+            last[level] = c + 1;
+        }
+    }
+
+private:
+    void addCategory(KBNode& node) {
+        auto record = takeFromPool<TCategory>(pool_, node.record);
+        if (!record) return;
+        TCategory& category = *record;
+        const int32_t index = group_.categoryCount + 1;
+        category.childCount = 0;
+        category.children.clear();
+        category.parentIndex = -1;
+        category.prevIndex = -1;
+        category.nextIndex = -1;
+        category.totalWeight = 0;
+        group_.categories[index - 1] = std::move(record);
+        group_.categoryCount = static_cast<uint16_t>(index);
+        const int32_t level = node.level();
+        if (level > group_.levelDepth) group_.levelDepth = static_cast<uint16_t>(level);
+        category.depth = static_cast<int16_t>(level - 1);
+        if (static_cast<size_t>(level) >= levelIndex_.size())
+            levelIndex_.resize(static_cast<size_t>(level) + 8, 0);
+        levelIndex_[static_cast<size_t>(level)] = index;
+        if (level > 1) {
+            const int32_t parentIndex = levelIndex_[static_cast<size_t>(level - 1)];
+            TCategory* parent = group_.categories.Get(parentIndex - 1);
+            category.parentIndex = static_cast<int16_t>(parentIndex);
+            if (parent) {
+                parent->childCount++;
+                parent->children.push_back(static_cast<uint16_t>(index));
+                parent->totalWeight = static_cast<uint16_t>(parent->totalWeight + category.weight);
+                category.idnum = parent->childCount;
+            }
+        } else {
+            category.idnum = ++topLevel_;
+        }
+        category.itemCount = 0;
+        category.firstItem = 0;
+        category.owner = &element_;
+        current_ = &category;
+        currentIndex_ = index;
+        itemsInCategory_ = 0;
+        currentTemplate_ = nullptr;
+    }
+
+    void addItem(KBNode& node) {
+        if (!current_) return; // items stand only inside categories
+        std::unique_ptr<TItem> record;
+        if (g_ == 0) {
+            record = takeFromPool<TTemplate>(pool_, node.record);
+        } else {
+            auto risk = convertRiskKind(takeFromPool<TProdRisk>(pool_, node.record), itemKind_);
+            record = std::move(risk);
+        }
+        if (!record) return;
+        TItem& item = *record;
+        node.record = &item;
+        const int32_t position = group_.itemCount;
+        current_->itemCount++;
+        current_->totalWeight = static_cast<uint16_t>(current_->totalWeight + item.weight);
+        group_.items[position] = std::move(record);
+        group_.itemCount = static_cast<uint16_t>(position + 1);
+        if (current_->firstItem == 0) current_->firstItem = static_cast<uint16_t>(position + 1);
+        item.owner = &element_;
+        item.position = static_cast<uint16_t>(position);
+        SetBit(group_.filterBits[fmExtractScope], position);
+        item.catIndex = currentIndex_;
+        item.catRef = static_cast<int16_t>(currentIndex_);
+        item.idnum = ++itemsInCategory_;
+        currentTemplate_ = asTemplate(&item);
+        if (currentTemplate_) {
+            currentTemplate_->questionCount = 0;
+            currentTemplate_->weightTotal = 0;
+            currentTemplate_->scoreTotal = 0;
+            currentTemplate_->firstQuestion = 0;
+            currentTemplate_->questions = nullptr;
+        }
+    }
+
+    void addQuestion(KBNode& node) {
+        if (!currentTemplate_ || g_ != 0) return;
+        auto record = takeFromPool<TQuestion>(pool_, node.record);
+        if (!record) return;
+        TQuestion& question = *record;
+        const int32_t position = processRisks_.questionCount;
+        processRisks_.questions[position] = std::move(record);
+        processRisks_.questionCount = position + 1;
+        currentTemplate_->questionCount++;
+        question.number = static_cast<uint16_t>(position);
+        SetBit(processRisks_.questionFilterBits[fmExtractScope], position);
+        if (currentTemplate_->questionCount == 1) {
+            currentTemplate_->firstQuestion = position + 1;
+            currentTemplate_->questions = processRisks_.questions.Data() + position;
+        }
+        if (question.answer != kAnswerNotApplicable) {
+            currentTemplate_->weightTotal += question.maxWeight;
+            currentTemplate_->scoreTotal += question.compliant;
+        }
+        question.position = currentTemplate_->questionCount;
+        currentTemplate_->level =
+            ComputeTemplateLevel(element_, *currentTemplate_, false, kImpactActive);
+    }
+
+    TElement& element_;
+    const int32_t g_;
+    TRiskType& group_;
+    TRiskType& processRisks_;
+    Pool& pool_;
+    const char itemKind_;
+    TCategory* current_ = nullptr;
+    int32_t currentIndex_ = 0;
+    int32_t itemsInCategory_ = 0;
+    TTemplate* currentTemplate_ = nullptr;
+    int32_t topLevel_ = 0;
+    std::vector<int32_t> levelIndex_; // the last category index seen at each level
+};
+
 } // namespace
 
 bool KBTree::Rebuild() {
@@ -307,135 +463,9 @@ bool KBTree::Rebuild() {
     processRisks.questionFilterBits[fmExtractScope].fill(0);
 
     for (int32_t g = 0; g < kGroupCount; ++g) {
-        TRiskType& group = element_.riskTypes[static_cast<size_t>(g)];
-        group.categoryCount = 0;
-        group.itemCount = 0;
-        if (g > 0) group.questionCount = 0;
-        group.filterBits[fmExtractScope].fill(0);
-        const char itemKind = g == 0 ? kKindTemplate : (g == 1 ? kKindProdRisk : kKindProblem);
-
-        TCategory* current = nullptr;
-        int32_t currentIndex = 0;
-        int32_t itemsInCategory = 0;
-        TTemplate* currentTemplate = nullptr;
-        int32_t topLevel = 0;
-        std::vector<int32_t> levelIndex(static_cast<size_t>(group.levelDepth) + 8, 0);
-
-        forEachBelow(*groups_[static_cast<size_t>(g)], [&](KBNode& node) {
-            if (node.isCategory()) {
-                auto record = takeFromPool<TCategory>(pool, node.record);
-                if (!record) return;
-                TCategory& category = *record;
-                const int32_t index = group.categoryCount + 1;
-                category.childCount = 0;
-                category.children.clear();
-                category.parentIndex = -1;
-                category.prevIndex = -1;
-                category.nextIndex = -1;
-                category.totalWeight = 0;
-                group.categories[index - 1] = std::move(record);
-                group.categoryCount = static_cast<uint16_t>(index);
-                const int32_t level = node.level();
-                if (level > group.levelDepth) group.levelDepth = static_cast<uint16_t>(level);
-                category.depth = static_cast<int16_t>(level - 1);
-                if (static_cast<size_t>(level) >= levelIndex.size())
-                    levelIndex.resize(static_cast<size_t>(level) + 8, 0);
-                levelIndex[static_cast<size_t>(level)] = index;
-                if (level > 1) {
-                    const int32_t parentIndex = levelIndex[static_cast<size_t>(level - 1)];
-                    TCategory* parent = group.categories.Get(parentIndex - 1);
-                    category.parentIndex = static_cast<int16_t>(parentIndex);
-                    if (parent) {
-                        parent->childCount++;
-                        parent->children.push_back(static_cast<uint16_t>(index));
-                        parent->totalWeight =
-                            static_cast<uint16_t>(parent->totalWeight + category.weight);
-                        category.idnum = parent->childCount;
-                    }
-                } else {
-                    category.idnum = ++topLevel;
-                }
-                category.itemCount = 0;
-                category.firstItem = 0;
-                category.owner = &element_;
-                current = &category;
-                currentIndex = index;
-                itemsInCategory = 0;
-                currentTemplate = nullptr;
-            } else if (node.isItem()) {
-                if (!current) return; // items stand only inside categories
-                std::unique_ptr<TItem> record;
-                if (g == 0) {
-                    record = takeFromPool<TTemplate>(pool, node.record);
-                } else {
-                    auto risk =
-                        convertRiskKind(takeFromPool<TProdRisk>(pool, node.record), itemKind);
-                    record = std::move(risk);
-                }
-                if (!record) return;
-                TItem& item = *record;
-                node.record = &item;
-                const int32_t position = group.itemCount;
-                current->itemCount++;
-                current->totalWeight = static_cast<uint16_t>(current->totalWeight + item.weight);
-                group.items[position] = std::move(record);
-                group.itemCount = static_cast<uint16_t>(position + 1);
-                if (current->firstItem == 0)
-                    current->firstItem = static_cast<uint16_t>(position + 1);
-                item.owner = &element_;
-                item.position = static_cast<uint16_t>(position);
-                SetBit(group.filterBits[fmExtractScope], position);
-                item.catIndex = currentIndex;
-                item.catRef = static_cast<int16_t>(currentIndex);
-                item.idnum = ++itemsInCategory;
-                currentTemplate = asTemplate(&item);
-                if (currentTemplate) {
-                    currentTemplate->questionCount = 0;
-                    currentTemplate->weightTotal = 0;
-                    currentTemplate->scoreTotal = 0;
-                    currentTemplate->firstQuestion = 0;
-                    currentTemplate->questions = nullptr;
-                }
-            } else if (node.isQuestion()) {
-                if (!currentTemplate || g != 0) return;
-                auto record = takeFromPool<TQuestion>(pool, node.record);
-                if (!record) return;
-                TQuestion& question = *record;
-                const int32_t position = processRisks.questionCount;
-                processRisks.questions[position] = std::move(record);
-                processRisks.questionCount = position + 1;
-                currentTemplate->questionCount++;
-                question.number = static_cast<uint16_t>(position);
-                SetBit(processRisks.questionFilterBits[fmExtractScope], position);
-                if (currentTemplate->questionCount == 1) {
-                    currentTemplate->firstQuestion = position + 1;
-                    currentTemplate->questions = processRisks.questions.Data() + position;
-                }
-                if (question.answer != kAnswerNotApplicable) {
-                    currentTemplate->weightTotal += question.maxWeight;
-                    currentTemplate->scoreTotal += question.compliant;
-                }
-                question.position = currentTemplate->questionCount;
-                currentTemplate->level =
-                    ComputeTemplateLevel(element_, *currentTemplate, false, kImpactActive);
-            }
-        });
-
-        // Sibling links: the last category seen at each level.
-        std::vector<int32_t> last(static_cast<size_t>(group.levelDepth) + 8, -1);
-        for (int32_t c = 0; c < group.categoryCount; ++c) {
-            TCategory* category = group.categories.Get(c);
-            if (!category) continue;
-            const auto level = static_cast<size_t>(std::max<int32_t>(category->depth, 0));
-            if (level >= last.size()) last.resize(level + 8, -1);
-            std::fill(last.begin() + static_cast<std::ptrdiff_t>(level) + 1, last.end(), -1);
-            category->prevIndex = static_cast<int16_t>(last[level]);
-            if (last[level] > 0) {
-                if (TCategory* prev = group.categories.Get(last[level] - 1))
-                    prev->nextIndex = static_cast<int16_t>(c + 1);
-            }
-            last[level] = c + 1;
-        }
+        GroupRebuild rebuild(element_, g, pool);
+        forEachBelow(*groups_[static_cast<size_t>(g)], [&](KBNode& node) { rebuild.add(node); });
+        rebuild.linkSiblings();
     }
     RenumberElementItems(element_);
     RebuildObjectRefs(element_);

@@ -5,6 +5,7 @@
 
 #include "model/ItemCaptions.h"
 #include "model/UteqText.h"
+#include "platform/CodePage.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
@@ -17,10 +18,6 @@ bool isVowel(char c) {
 }
 bool isCodeChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-std::string upperTrimmed(std::string_view text) {
-    return ToUpper(platform::trimmed(text));
 }
 
 // Advances positions [first, last] like the wheels of an odometer against `limit`, the last
@@ -38,8 +35,9 @@ template <size_t N> bool Advance(std::array<int32_t, N>& wheels, int32_t limit) 
 }
 
 bool codeTaken(std::string_view code, const std::vector<std::string>& taken) {
-    return std::any_of(taken.begin(), taken.end(),
-                       [&](const std::string& c) { return upperTrimmed(c) == code; });
+    return std::any_of(taken.begin(), taken.end(), [&](const std::string& c) {
+        return platform::toUpperTrimmedCp1252(c) == code;
+    });
 }
 
 } // namespace
@@ -157,8 +155,8 @@ UdsEditSession::UdsEditSession(int32_t index,
 
 UdsEditorCheck UdsEditSession::check() const {
     UdsEditorCheck result;
-    const std::string text = upperTrimmed(newOption);
-    const std::string code = upperTrimmed(newCode);
+    const std::string text = platform::toUpperTrimmedCp1252(newOption);
+    const std::string code = platform::toUpperTrimmedCp1252(newCode);
     for (const std::string& entry : entries) {
         if (!text.empty() && ToUpper(optionEntryText(entry)) == text) result.optionNotUnique = true;
         if (!code.empty() && ToUpper(optionEntryCode(entry)) == code) result.codeNotUnique = true;
@@ -167,7 +165,7 @@ UdsEditorCheck UdsEditSession::check() const {
     result.optionBlank = text.empty() && !code.empty();
     const bool addBlocked = result.optionNotUnique || result.codeNotUnique;
     result.addEnabled = !newOption.empty() && !addBlocked;
-    const std::string upperName = upperTrimmed(name);
+    const std::string upperName = platform::toUpperTrimmedCp1252(name);
     result.nameBlank = upperName.empty();
     for (int32_t i = 0; i < kUserVarDefCount; ++i) {
         if (i != index_ && ToUpper(definitions_[static_cast<size_t>(i)].name) == ToUpper(name))
@@ -283,8 +281,8 @@ bool UdsEditSession::ok(std::array<TUserVarDef, kUserVarDefCount>& definitions) 
 UdsOptionCheck checkUdsOption(const std::vector<std::string>& otherEntries, std::string_view text,
                               std::string_view code, bool showCode) {
     UdsOptionCheck result;
-    const std::string upperText = upperTrimmed(text);
-    const std::string upperCode = upperTrimmed(code);
+    const std::string upperText = platform::toUpperTrimmedCp1252(text);
+    const std::string upperCode = platform::toUpperTrimmedCp1252(code);
     for (const std::string& entry : otherEntries) {
         if (!upperText.empty() && ToUpper(optionEntryText(entry)) == upperText)
             result.optionNotUnique = true;

@@ -44,13 +44,6 @@ std::string upToFirstBlank(const std::string& text) {
     return text.substr(0, text.find(' '));
 }
 
-// The extension of the file name (from its last "."), upper-cased; empty without one.
-std::string UpperExtension(const platform::NativePath& path) {
-    const std::string_view name = path.fileName();
-    const size_t dot = name.find_last_of('.');
-    return dot == std::string_view::npos ? std::string() : platform::toAsciiUpper(name.substr(dot));
-}
-
 // A text inside an XML comment: "--" may not occur in it nor "-" end it, and a line break
 // would split the comment line; such characters are kept apart or replaced.
 std::string commentText(std::string_view text) {
@@ -405,7 +398,7 @@ void saveWeights(TElement& element, const WeightsDialogHooks& hooks) {
     for (;;) {
         platform::NativePath name;
         if (!hooks.chooseSaveName(name) || name.empty()) return;
-        if (UpperExtension(name) != ".XWGT") {
+        if (platform::upperExtension(name.fileName()) != ".XWGT") {
             std::string bytes = name.bytes();
             const size_t dot = bytes.find_last_of('.');
             const size_t slash = bytes.find_last_of('/');
@@ -437,7 +430,7 @@ void loadWeights(TElement& element, const WeightsDialogHooks& hooks) {
         if (hooks.setBusy) hooks.setBusy(on);
     };
     busy(true);
-    const std::string extension = UpperExtension(name);
+    const std::string extension = platform::upperExtension(name.fileName());
     if (extension == ".XWGT") {
         XmlPatchResult result;
         ApplyXmlWeightFile(element, name, true, &result);
@@ -456,7 +449,7 @@ void deleteWeightFile(const WeightsDialogHooks& hooks) {
     if (!hooks.chooseDeleteName) return;
     platform::NativePath name;
     if (!hooks.chooseDeleteName(name) || name.empty()) return;
-    const std::string extension = UpperExtension(name);
+    const std::string extension = platform::upperExtension(name.fileName());
     // Only weight files: this command is no general file eraser.
     if (extension != ".XWGT" && extension != ".WGT") {
         Message(MessageKind::Warning, "Only weight files (.xwgt or .wgt) can be deleted here.");

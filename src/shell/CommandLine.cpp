@@ -7,11 +7,6 @@ namespace korva {
 
 namespace {
 
-bool startsWithUpper(std::string_view argument, std::string_view prefix) {
-    if (argument.size() < prefix.size()) return false;
-    return platform::toUpperCp1252(argument.substr(0, prefix.size())) == prefix;
-}
-
 bool equalsUpper(std::string_view argument, std::string_view word) {
     return argument.size() == word.size() && platform::toUpperCp1252(argument) == word;
 }
@@ -30,8 +25,10 @@ constexpr std::string_view kReportTitleRootPrefix = "REPORTTITLEROOT=";
 
 // The identifier an argument names, or nullopt when it names none.
 std::optional<std::string_view> programIdOf(std::string_view argument) {
-    if (startsWithUpper(argument, kProgIdPrefix)) return argument.substr(kProgIdPrefix.size());
-    if (startsWithUpper(argument, kProfilePrefix)) return argument.substr(kProfilePrefix.size());
+    if (platform::startsWithIgnoringCaseCp1252(argument, kProgIdPrefix))
+        return argument.substr(kProgIdPrefix.size());
+    if (platform::startsWithIgnoringCaseCp1252(argument, kProfilePrefix))
+        return argument.substr(kProfilePrefix.size());
     return std::nullopt;
 }
 
@@ -110,7 +107,7 @@ CommandLineOptions parseCommandLine(const std::vector<std::string>& arguments) {
         if (IsHiddenSwitch(argument, HiddenSwitch::TestMode)) options.testMode = true;
         if (IsHiddenSwitch(argument, HiddenSwitch::AdminMode)) options.adminMode = true;
         if (IsHiddenSwitch(argument, HiddenSwitch::NoSaveMode)) options.noSaveMode = true;
-        if (startsWithUpper(argument, kReportTitleRootPrefix)) {
+        if (platform::startsWithIgnoringCaseCp1252(argument, kReportTitleRootPrefix)) {
             options.reportTitleRoot = argument.substr(kReportTitleRootPrefix.size());
         }
         const CommandOption option = SplitCommandOption(argument);

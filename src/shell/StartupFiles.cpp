@@ -10,17 +10,6 @@ namespace korva {
 
 namespace {
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && platform::toUpperCp1252(text.substr(0, prefix.size())) ==
-                                               platform::toUpperCp1252(prefix);
-}
-
-bool endsWithNoCase(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() &&
-           platform::toUpperCp1252(text.substr(text.size() - suffix.size())) ==
-               platform::toUpperCp1252(suffix);
-}
-
 // The extension: from the last "." of the last path part to the end; empty when it has none.
 std::string_view Extension(std::string_view name) {
     const size_t slash = name.find_last_of('/');
@@ -59,11 +48,12 @@ commandLineFilesToOpen(const std::vector<std::string>& arguments,
     for (const auto& argument : arguments) {
         // The argument's bytes name the file; the recent-files setting keeps them as well.
         platform::NativePath name(isLastFileArgument(argument) ? recentFiles[4] : argument);
-        const bool isWebAddress = StartsWithNoCase(name.bytes(), "http://");
+        const bool isWebAddress = platform::startsWithIgnoringCaseCp1252(name.bytes(), "http://");
         if (!isWebAddress) name = expandFileName(name, currentFolder);
         if (name.empty()) continue;
-        const bool exists =
-            isWebAddress || endsWithNoCase(name.fileName(), ".k4c") || (isFile && isFile(name));
+        const bool exists = isWebAddress ||
+                            platform::endsWithIgnoringCaseCp1252(name.fileName(), ".k4c") ||
+                            (isFile && isFile(name));
         if (!exists) {
             if (!isCommandLineOption(argument)) files.missing.push_back(std::move(name));
             continue;

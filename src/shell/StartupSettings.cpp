@@ -162,16 +162,11 @@ std::string versionLabelText(bool showTestVersion, const std::string& programFil
     return label;
 }
 
-StartupSettings readStartupSettings(const std::vector<std::string>& arguments,
-                                    TRegVariables& regVar, TRegVariables& regVar2,
-                                    const std::string& programFileName,
-                                    const StartupChecks& checks) {
-    StartupSettings result;
-    const SettingsLog log = [&result](const std::string& line) { result.problems.push_back(line); };
+namespace {
 
-    // Program identifier, program folder and the first initial folder. The arguments are the
-    // system's bytes: the texts among them become code-page text here, once; the folder of
-    // DIR= stays a name on disk.
+// The command line, its texts turned from the system's bytes into code-page text once; the
+// folder of DIR= stays a name on disk.
+CommandLineOptions commandLineAsText(const std::vector<std::string>& arguments) {
     CommandLineOptions options = parseCommandLine(arguments);
     const auto toText = [](std::optional<std::string>& value) {
         if (value) value = platform::utf8ToCp1252(*value);
@@ -182,27 +177,22 @@ StartupSettings readStartupSettings(const std::vector<std::string>& arguments,
     toText(options.filter);
     toText(options.printUDFs);
     toText(options.printUDSs);
-    result.programId = options.programId;
-    for (const auto& rejected : options.rejectedProgramIds) {
-        log("Program identifier \"" + rejected + "\" is not allowed and was ignored.");
-    }
-    gProgramFolder = platform::programFolder();
-    initialPath = CurrentFolder();
+    return options;
+}
 
-    // A screen below 800 x 600 needs the user's consent.
-    if (checks.screenSize) {
-        int32_t width = 0;
-        int32_t height = 0;
-        checks.screenSize(width, height);
-        if ((width < 800 || height < 600) &&
-            platform::ui().messageBox(platform::MessageKind::Warning, kSmallScreen, "",
-                                      platform::buttons::YesNo) != platform::idYes) {
-            result.refused = true;
-            return result;
-        }
-    }
+// A screen below 800 x 600 needs the user's consent.
+bool screenAccepted(const StartupChecks& checks) {
+    if (!checks.screenSize) return true;
+    int32_t width = 0;
+    int32_t height = 0;
+    checks.screenSize(width, height);
+    return (width >= 800 && height >= 600) ||
+           platform::ui().messageBox(platform::MessageKind::Warning, kSmallScreen, "",
+                                     platform::buttons::YesNo) == platform::idYes;
+}
 
-    // Data archives delivered since the last start, then the texts of the program folder.
+// Data archives delivered since the last start, then the texts of the program folder.
+void readProgramFolderTexts(const StartupChecks& checks, StartupSettings& result) {
     if (checks.unpackDataArchives) checks.unpackDataArchives();
     result.helpGraphicsAvailable = !platform::findProgramFile("HELPGRFS.LST").empty();
     if (auto text = programText("milestones.txt")) gMilestoneText = std::move(*text);
@@ -211,10 +201,13 @@ StartupSettings readStartupSettings(const std::vector<std::string>& arguments,
             defaultReportOpts(static_cast<ReportKind>(kind));
     }
     if (auto text = programText("FIELDS.TXT")) gFieldNames = fieldNameLines(*text);
+}
 
-    // The machine-wide initial folder, then the per-user values.
-    if (auto machinePath = readMachineInitialPath(result.programId)) initialPath = *machinePath;
-    const std::string userKey = userSettingsKey(result.programId);
+// The machine-wide initial folder, then the per-user values and the silenced warnings.
+void readUserSettings(const std::string& programId, TRegVariables& regVar, TRegVariables& regVar2,
+                      const SettingsLog& log) {
+    if (auto machinePath = readMachineInitialPath(programId)) initialPath = *machinePath;
+    const std::string userKey = userSettingsKey(programId);
     for (TRegVariables* store : {&regVar, &regVar2}) {
         store->setRootKey(HKCU);
         store->setStorage(stRegistry);
@@ -224,33 +217,32 @@ StartupSettings readStartupSettings(const std::vector<std::string>& arguments,
     registerUserSettings(regVar);
     regVar.Load();
 
-    // Silenced warnings: character n + 1 of the text stands for flag n.
+    // Character n + 1 of the text stands for flag n.
     if (suppressedWarnings.size() < static_cast<size_t>(kSavedWarningCount)) {
         suppressedWarnings.resize(static_cast<size_t>(kSavedWarningCount), '-');
     }
     for (int32_t n = 0; n < kWarningFlagCount && n < kSavedWarningCount; ++n) {
         gWarningFlags[static_cast<size_t>(n)] = suppressedWarnings[static_cast<size_t>(n)] == '*';
     }
+}
 
-    // The installation's INI file.
-    const std::string iniPath = iniFilePath(result.programId);
-    if (platform::isRegularFile(iniPath)) {
-        platform::IniFile ini(iniPath);
-        readInstallationSettings(ini, log);
-        for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
-            const std::string_view section = reportSectionName(static_cast<ReportKind>(kind));
-            if (ini.hasSection(section)) {
-                ReadReportSection(ini, section, reportOptions(static_cast<ReportKind>(kind)));
-            }
+// The installation's INI file: its settings, report sections and risk levels.
+void readInstallationFile(const std::string& programId, const SettingsLog& log) {
+    const std::string iniPath = iniFilePath(programId);
+    if (!platform::isRegularFile(iniPath)) return;
+    platform::IniFile ini(iniPath);
+    readInstallationSettings(ini, log);
+    for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
+        const std::string_view section = reportSectionName(static_cast<ReportKind>(kind));
+        if (ini.hasSection(section)) {
+            ReadReportSection(ini, section, reportOptions(static_cast<ReportKind>(kind)));
         }
-        if (ini.hasSection("RiskLevels")) ReadRiskLevels(ini);
     }
-    clearRepeatedSecondLabels();
-    setApplicationTitle(ProgramCaption);
-    result.versionLabel = versionLabelText(showTestVersion, programFileName);
-    parseStoredReportOptions();
+    if (ini.hasSection("RiskLevels")) ReadRiskLevels(ini);
+}
 
-    // The additional filters' stored states, now that their number is known.
+// The additional filters' stored states, once their number is known.
+void readAdditionalFilters(TRegVariables& regVar2) {
     registerAdditionalFilterSettings(regVar2);
     regVar2.Load();
     gAdditionalFilters.assign(defAddlFilterStr.size(), TFilter{});
@@ -261,10 +253,12 @@ StartupSettings readStartupSettings(const std::vector<std::string>& arguments,
         InitFilter(gAdditionalFilters[k]);
         ParseFilterText(state, gAdditionalFilters[k]);
     }
-    result.recentFiles = MRU;
-    result.openDialogFolder = initialPath;
+}
 
-    // Mode switches and the report title root.
+// Mode switches, the report title root and the basic colours of a screen of 256 colours or
+// fewer.
+void applyModes(const CommandLineOptions& options, const StartupChecks& checks,
+                StartupSettings& result) {
     gAdminMode = false;
     result.saveSettings = true;
     if (options.testMode) gTestMode = true;
@@ -272,20 +266,24 @@ StartupSettings readStartupSettings(const std::vector<std::string>& arguments,
     if (options.noSaveMode) result.saveSettings = false;
     if (options.reportTitleRoot) titleroot = *options.reportTitleRoot;
 
-    // Basic colours on a screen of 256 colours or fewer.
     if (checks.reducedPalette && checks.reducedPalette()) {
         result.reducedPalette = true;
         lowColor = 0x0000FF00;
         catColor = 0x00808000;
     }
+}
 
-    // Outside programs: a path that names nothing is dropped; an empty one finds the program
-    // beside the program's own folder. The reader is found as the help finds it.
+// Outside programs: a path that names nothing is dropped; an empty one finds the program
+// beside the program's own folder. The reader is found as the help finds it.
+void findOutsidePrograms() {
     const std::string parent = std::filesystem::path(gProgramFolder).parent_path().parent_path();
     VeltrumPath = outsideProgramPath(VeltrumPath, findReaderProgram());
     NRXDataPath = outsideProgramPath(NRXDataPath, parent + "/NRXData/nrxdata");
+}
 
-    // key=value options.
+// The key=value options of the command line.
+void applyKeyOptions(const CommandLineOptions& options, StartupSettings& result,
+                     const SettingsLog& log) {
     result.filterFile = StartupFilterFile(options.filter);
     if (options.directory) {
         const platform::NativePath folder(platform::toNativePath(*options.directory));
@@ -300,6 +298,43 @@ StartupSettings readStartupSettings(const std::vector<std::string>& arguments,
     if (options.printUDSs) PrintUDSs = *options.printUDSs;
     fitPrintFlags(PrintUDFs, 6);
     fitPrintFlags(PrintUDSs, 8);
+}
+
+} // namespace
+
+StartupSettings readStartupSettings(const std::vector<std::string>& arguments,
+                                    TRegVariables& regVar, TRegVariables& regVar2,
+                                    const std::string& programFileName,
+                                    const StartupChecks& checks) {
+    StartupSettings result;
+    const SettingsLog log = [&result](const std::string& line) { result.problems.push_back(line); };
+
+    // Program identifier, program folder and the first initial folder.
+    const CommandLineOptions options = commandLineAsText(arguments);
+    result.programId = options.programId;
+    for (const auto& rejected : options.rejectedProgramIds) {
+        log("Program identifier \"" + rejected + "\" is not allowed and was ignored.");
+    }
+    gProgramFolder = platform::programFolder();
+    initialPath = CurrentFolder();
+
+    if (!screenAccepted(checks)) {
+        result.refused = true;
+        return result;
+    }
+    readProgramFolderTexts(checks, result);
+    readUserSettings(result.programId, regVar, regVar2, log);
+    readInstallationFile(result.programId, log);
+    clearRepeatedSecondLabels();
+    setApplicationTitle(ProgramCaption);
+    result.versionLabel = versionLabelText(showTestVersion, programFileName);
+    parseStoredReportOptions();
+    readAdditionalFilters(regVar2);
+    result.recentFiles = MRU;
+    result.openDialogFolder = initialPath;
+    applyModes(options, checks, result);
+    findOutsidePrograms();
+    applyKeyOptions(options, result, log);
 
     // The printer; Detailed Reports need their layout files.
     if (checks.hasPrinter && !checks.hasPrinter()) {

@@ -40,10 +40,6 @@ std::string Tokens(std::initializer_list<const char*> tokens) {
     return out;
 }
 
-bool endsWithXml(std::string_view path) {
-    return path.size() >= 4 && platform::toAsciiLower(path.substr(path.size() - 4)) == ".xml";
-}
-
 bool openForWritingWithFile(const Workspace& workspace) {
     const TElement* element = workspace.currentElement();
     return element && element->openMode != kOpenModeReadOnly && !element->fileName.empty();
@@ -82,7 +78,8 @@ void importCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
     const std::string path = hooks.chooseXmlFile ? hooks.chooseXmlFile("Restore") : std::string();
     XmlImportResult result;
     bool imported = false;
-    if (!path.empty() && endsWithXml(platform::NativePath(path).fileName())) {
+    if (!path.empty() &&
+        platform::endsWithIgnoringAsciiCase(platform::NativePath(path).fileName(), ".xml")) {
         imported = importXmlFile(platform::NativePath(path), result, hooks.progress);
         if (imported && hooks.showResults) hooks.showResults("Restore", path, result.lines);
     }

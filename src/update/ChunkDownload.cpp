@@ -151,7 +151,7 @@ bool ChunkDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t c
             if (answer == platform::idRetry) continue;
             if (k > 1) decoder_.closePartial();
             if (answer == platform::idAbort) state_ = kRunCancelled;
-            if (upperExtension(file.localPath.bytes()) == ".INF") state_ = kRunCancelled;
+            if (platform::upperExtension(file.localPath.bytes()) == ".INF") state_ = kRunCancelled;
             return false;
         }
         ++allPosition_;
@@ -175,7 +175,7 @@ bool ChunkDownload::fetchFile(const DownloadItem& file, int32_t index, int32_t c
             return false;
         }
     }
-    if (upperExtension(file.localPath.bytes()) == ".ZIP")
+    if (platform::upperExtension(file.localPath.bytes()) == ".ZIP")
         unpack_.push_back({file.localPath, file.installFolder});
     return true;
 }

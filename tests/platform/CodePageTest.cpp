@@ -25,3 +25,13 @@ TEST(CodePage, CaseMappingCoversAccentedLetters) {
     EXPECT_EQ(toUpperCp1252("abc\xE9\xFF\x9A\xDF\xF7"), "ABC\xC9\x9F\x8A\xDF\xF7");
     EXPECT_EQ(toLowerCp1252("ABC\xC9\x9F\x8A\xD7"), "abc\xE9\xFF\x9A\xD7");
 }
+
+TEST(CodePage, StartsEndsAndTrimsWithTheCodePagesCase) {
+    EXPECT_TRUE(startsWithIgnoringCaseCp1252("http://Host", "HTTP://"));
+    EXPECT_TRUE(startsWithIgnoringCaseCp1252("\xe9t\xe9", "\xc9T"));
+    EXPECT_FALSE(startsWithIgnoringCaseCp1252("htt", "HTTP"));
+    EXPECT_TRUE(endsWithIgnoringCaseCp1252("Plan\xe9.k4c", "\xc9.K4C"));
+    EXPECT_FALSE(endsWithIgnoringCaseCp1252("k4c", ".k4c"));
+    EXPECT_EQ(toUpperTrimmedCp1252(" \tsecret\xe9\r\n"), "SECRET\xc9");
+    EXPECT_EQ(toUpperTrimmedCp1252("  "), "");
+}

@@ -37,6 +37,28 @@ TEST(PlainText, AsciiCaseChangesTheAsciiLettersOnly) {
     EXPECT_FALSE(equalsIgnoringAsciiCase("[", "{"));
 }
 
+TEST(PlainText, StartsEndsAndExtensionsIgnoreAsciiCaseOnly) {
+    EXPECT_TRUE(startsWithIgnoringAsciiCase("<font color=red>", "<FONT"));
+    EXPECT_TRUE(startsWithIgnoringAsciiCase("abc", ""));
+    EXPECT_FALSE(startsWithIgnoringAsciiCase("<fon", "<FONT"));
+    EXPECT_FALSE(startsWithIgnoringAsciiCase("\xe9t\xe9", "\xc9T"));
+    EXPECT_TRUE(endsWithIgnoringAsciiCase("Plant.XmL", ".xml"));
+    EXPECT_FALSE(endsWithIgnoringAsciiCase("ml", ".xml"));
+    const struct {
+        const char* path;
+        const char* extension;
+    } cases[] = {
+        {"folder/Plant.k4m", ".K4M"},
+        {"Plant", ""},
+        {"fol.der/Plant", ""},
+        {"a.b.zip", ".ZIP"},
+        {"x/.hidden", ".HIDDEN"},
+        {"na\xefve.\xe9xe", ".\xe9XE"},
+        {"Plant.", "."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(upperExtension(c.path), c.extension) << c.path;
+}
+
 TEST(PlainText, CutsLinesTheWayEachTextNeeds) {
     struct Case {
         const char* text;

@@ -10,6 +10,8 @@
 #include <QProgressDialog>
 #include <QStandardPaths>
 
+#include <utility>
+
 #include "platform/FileSystem.h"
 #include "platform/LayerReset.h"
 #include "platform/UiServices.h"
@@ -25,12 +27,26 @@ namespace korva {
 
 namespace {
 
-// The PDF file name the program itself last gave the printer. A different name was chosen
-// by the user in a print dialog and is kept; this one is replaced by the name each report
-// kind proposes, so that one kind does not write over the file of another.
+// What the program's printing remembers from one report to the next. Made on first use and
+// never destroyed while the program runs (Qt's printer must not outlive the application at
+// exit); the layer reset puts it back to the start.
+struct ReportPrinting {
+    QPrinter* printer = nullptr; // with the user's choices in its dialogs
+    // The PDF file name the program itself last gave the printer. A different name was chosen
+    // by the user in a print dialog and is kept; this one is replaced by the name each report
+    // kind proposes, so that one kind does not write over the file of another.
+    QString proposedPdfTarget;
+    // The PDF file whose replacement a print dialog confirmed (empty: none).
+    QString confirmedPdfFile;
+};
+
+ReportPrinting& printing() {
+    static ReportPrinting* state = new ReportPrinting;
+    return *state;
+}
+
 QString& proposedPdfTarget() {
-    static QString name;
-    return name;
+    return printing().proposedPdfTarget;
 }
 
 QPrinter* makePrinter() {
@@ -50,8 +66,23 @@ QPrinter* makePrinter() {
 } // namespace
 
 QPrinter& reportPrinter() {
-    static QPrinter* printer = makePrinter();
-    return *printer;
+    ReportPrinting& state = printing();
+    if (!state.printer) state.printer = makePrinter();
+    return *state.printer;
+}
+
+void rememberConfirmedPdfFile(const QString& file) {
+    printing().confirmedPdfFile = file;
+}
+
+QString takeConfirmedPdfFile() {
+    return std::exchange(printing().confirmedPdfFile, QString());
+}
+
+void resetReportPrinting() {
+    ReportPrinting& state = printing();
+    delete state.printer;
+    state = ReportPrinting{};
 }
 
 void proposeReportPdfFile(const QString& path) {
@@ -261,7 +292,13 @@ ImageInfo QtReportHost::imageInfo(const platform::NativePath& path) {
 
 } // namespace korva
 
-// The report windows' cache of the images read for the pages. The printer keeps what the user
-// chose in its dialogs, and the PDF file name proposed to it stays paired with it.
+// The report windows' cache of the images read for the pages, and what printing remembers: the
+// printer with the user's dialog choices, the file proposed to it and a confirmed replacement.
+namespace {
+void resetReportingQt() {
+    korva::clearReportImageCache();
+    korva::resetReportPrinting();
+}
+} // namespace
 KORVA_REGISTER_LAYER_RESET(reporting, platform::Layer::Reporting, platform::LayerPart::Qt,
-                           korva::clearReportImageCache);
+                           resetReportingQt);

@@ -38,6 +38,12 @@ void proposeReportPdfFile(const QString& path);
 QString reportPdfFile(const QPrinter& printer, const std::string& reportName);
 // Gives `printer` a file of the program's own choosing (not the user's).
 void setProposedPdfFile(QPrinter& printer, const QString& path);
+// The PDF file whose replacement a print dialog confirmed, kept for the next print, which takes
+// it (empty: none).
+void rememberConfirmedPdfFile(const QString& file);
+QString takeConfirmedPdfFile();
+// Back to the start of the program: no printer made yet, nothing proposed or confirmed.
+void resetReportPrinting();
 
 // The PDF file a report proposes in `folder`: the report's name (code-page text, "Risk Detail
 // Report") with ".pdf", characters that cannot stand in a file name replaced by "_".

@@ -42,12 +42,6 @@ std::string makeDocumentsFolder(const QString& name) {
     return made ? std::string() : reasonOf(made.message);
 }
 
-// The PDF file whose replacement a print dialog confirmed (empty: none).
-QString& confirmedPdfFile() {
-    static QString file;
-    return file;
-}
-
 } // namespace
 
 std::function<QString(const QString& refused)>& ReportPrintJob::chooseOtherPdfFile() {
@@ -60,8 +54,8 @@ std::function<QString(const QString& refused)>& ReportPrintJob::chooseOtherPdfFi
 
 void ReportPrintJob::printDialogAccepted(const QPrinter& printer) {
     const bool pdf = printer.outputFormat() == QPrinter::PdfFormat;
-    confirmedPdfFile() =
-        pdf && QFileInfo::exists(printer.outputFileName()) ? printer.outputFileName() : QString();
+    rememberConfirmedPdfFile(
+        pdf && QFileInfo::exists(printer.outputFileName()) ? printer.outputFileName() : QString());
 }
 
 ReportPrintJob::ReportPrintJob(QPrinter& printer, std::string reportName)
@@ -123,8 +117,8 @@ bool ReportPrintJob::begin() {
         }
     }
 
-    const bool confirmed = !confirmedPdfFile().isEmpty() && confirmedPdfFile() == target_;
-    confirmedPdfFile().clear();
+    const QString confirmedFile = takeConfirmedPdfFile();
+    const bool confirmed = !confirmedFile.isEmpty() && confirmedFile == target_;
     // A link at the report's name (planted in a folder others may write) is never followed,
     // not even after a Yes to replacing the file: what is there is said, and the user chooses
     // another name.
@@ -133,7 +127,7 @@ bool ReportPrintJob::begin() {
         const QString other = chooseOtherPdfFile() ? chooseOtherPdfFile()(target_) : QString();
         if (other.isEmpty()) return false;
         printer_.setOutputFileName(other);
-        confirmedPdfFile() = other;
+        rememberConfirmedPdfFile(other);
         return begin();
     }
     if (fs.exists(path) && !confirmed) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include "assessment/qt/LookupButtons.h"
 #include "controls/FormPlacement.h"
@@ -64,6 +65,100 @@ void SetTitle(QApplication& app, const std::string& title) {
     app.setApplicationName(platform::fromCp1252(title));
 }
 
+// Message boxes, the security-key prompt and the optional-warning box reach the user through
+// these seams while the program runs; tests install scripted ones instead.
+class ProgramUiSeams {
+public:
+    ProgramUiSeams()
+        : previousUi_(platform::setUi(&qtUi_)),
+          previousWarningBox_(setOptionalWarningUi(&warningBox_)) {
+        OptionalWarningHook = ShowOptionalWarning;
+    }
+    ~ProgramUiSeams() {
+        platform::setUi(previousUi_);
+        setOptionalWarningUi(previousWarningBox_);
+        OptionalWarningHook = nullptr;
+    }
+    ProgramUiSeams(const ProgramUiSeams&) = delete;
+    ProgramUiSeams& operator=(const ProgramUiSeams&) = delete;
+
+private:
+    TPasswordQueryUiServices qtUi_;
+    QtOptionalWarningUi warningBox_;
+    platform::UiServices* previousUi_;
+    OptionalWarningUi* previousWarningBox_;
+};
+
+// One instance per family and user: the lock, and the server that takes the command lines of
+// later starts.
+struct InstanceSlot {
+    explicit InstanceSlot(const std::string& title)
+        : folder(singleInstanceFolder()), user(currentUserId()),
+          socketPath(folder.empty() ? std::string()
+                                    : folder + singleInstanceSocketName(title, user)),
+          lock(folder.empty() ? std::string() : folder + singleInstanceLockName(title, user)) {}
+
+    // The exit code when a running instance took this start's command line over.
+    std::optional<int> claim(const std::vector<std::string>& arguments) {
+        switch (decideInstanceRole(lock)) {
+        case InstanceRole::First:
+            server.listen(socketPath);
+            break;
+        case InstanceRole::Second: {
+            const HandOverOutcome outcome = runSecondInstance(arguments, socketPath);
+            if (const auto exitCode = secondStartExitCode(outcome)) return *exitCode;
+            handOverNotice = handOverFailureNotice(outcome);
+            break;
+        }
+        case InstanceRole::Alone:
+            std::fprintf(stderr, "KORVA: no private folder for the single-instance lock; "
+                                 "starting without it.\n");
+            break;
+        }
+        return std::nullopt;
+    }
+
+    const std::string folder;
+    const uint32_t user;
+    const std::string socketPath;
+    SingleInstanceLock lock;
+    TSingleInstanceServer server;
+    std::string handOverNotice; // why this start opens its own window after all
+};
+
+// The splash, shown at once. Before the first window, the icons it and the main window make
+// without showing them are deferred.
+std::unique_ptr<TSplashForm> showSplash(QApplication& app) {
+    installDeferredStandardIcons(app);
+    auto splash = std::make_unique<TSplashForm>();
+    splash->show();
+    QCoreApplication::processEvents();
+    splash->repaint();
+    return splash;
+}
+
+// A start minimised without activation minimises the main window; restoring it returns to the
+// state its placement saver loaded. True when it started so.
+bool minimiseWhenAsked(Tmain& window) {
+    if (startupShowCommand() != swShowMinNoActive) return false;
+    Qt::WindowStates loaded = Qt::WindowNoState;
+    if (const TFormVars* vars = window.formSaver()->formVars()) {
+        if (vars->windowState == wsMaximized) loaded = Qt::WindowMaximized;
+    }
+    SetChildWindowState(&window, loaded);
+    window.setWindowState(window.windowState() | Qt::WindowMinimized);
+    return true;
+}
+
+// Why a later start's hand-over failed, once the window shows.
+void showHandOverNotice(Tmain& window, const std::string& notice) {
+    if (notice.empty()) return;
+    QTimer::singleShot(0, &window, [notice] {
+        platform::ui().messageBox(platform::MessageKind::Information, notice, "",
+                                  platform::buttons::OK);
+    });
+}
+
 } // namespace
 
 std::vector<std::string> NativeArguments() {
@@ -86,22 +181,7 @@ std::vector<std::string> commandLineArguments(int argc, char** argv) {
 int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     const std::vector<std::string> arguments =
         options.arguments ? *options.arguments : NativeArguments();
-    // Message boxes, the security-key prompt and the optional-warning box reach the user
-    // through these seams; tests install scripted ones instead.
-    TPasswordQueryUiServices qtUi;
-    platform::UiServices* previousUi = platform::setUi(&qtUi);
-    QtOptionalWarningUi warningBox;
-    OptionalWarningUi* previousWarningBox = setOptionalWarningUi(&warningBox);
-    struct UiRestore {
-        platform::UiServices* previous;
-        OptionalWarningUi* previousWarningBox;
-        ~UiRestore() {
-            platform::setUi(previous);
-            setOptionalWarningUi(previousWarningBox);
-            OptionalWarningHook = nullptr;
-        }
-    } uiRestore{previousUi, previousWarningBox};
-    OptionalWarningHook = ShowOptionalWarning;
+    const ProgramUiSeams uiSeams;
     installDesktopStarter();
     installChangeLogHooks();
 
@@ -112,37 +192,11 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     SetTitle(app, title);
 
     // 4: one instance per family and user; a later start hands its command line over.
-    const std::string folder = singleInstanceFolder();
-    const uint32_t user = currentUserId();
-    const std::string socketPath =
-        folder.empty() ? std::string() : folder + singleInstanceSocketName(title, user);
-    SingleInstanceLock lock(folder.empty() ? std::string()
-                                           : folder + singleInstanceLockName(title, user));
-    TSingleInstanceServer server;
-    std::string handOverNotice; // why this start opens its own window after all
-    switch (decideInstanceRole(lock)) {
-    case InstanceRole::First:
-        server.listen(socketPath);
-        break;
-    case InstanceRole::Second: {
-        const HandOverOutcome outcome = runSecondInstance(arguments, socketPath);
-        if (const auto exitCode = secondStartExitCode(outcome)) return *exitCode;
-        handOverNotice = handOverFailureNotice(outcome);
-        break;
-    }
-    case InstanceRole::Alone:
-        std::fprintf(stderr, "KORVA: no private folder for the single-instance lock; "
-                             "starting without it.\n");
-        break;
-    }
+    InstanceSlot instance(title);
+    if (const auto exitCode = instance.claim(arguments)) return *exitCode;
 
-    // 5: the splash. Before the first window, the icons it and the main window make without
-    // showing them are deferred.
-    installDeferredStandardIcons(app);
-    auto splash = std::make_unique<TSplashForm>();
-    splash->show();
-    QCoreApplication::processEvents();
-    splash->repaint();
+    // 5: the splash.
+    auto splash = showSplash(app);
 
     // 6-8: the main window, which reads the settings; the registry of windows; the caption.
     installRecycleBin();
@@ -196,17 +250,8 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     splash->close();
     splash.reset();
 
-    // 16: a start minimised without activation minimises the main window, and restoring it
-    // returns to the state its placement saver loaded.
-    const bool startsMinimised = startupShowCommand() == swShowMinNoActive;
-    if (startsMinimised) {
-        Qt::WindowStates loaded = Qt::WindowNoState;
-        if (const TFormVars* vars = window->formSaver()->formVars()) {
-            if (vars->windowState == wsMaximized) loaded = Qt::WindowMaximized;
-        }
-        SetChildWindowState(window.get(), loaded);
-        window->setWindowState(window->windowState() | Qt::WindowMinimized);
-    }
+    // 16: a start minimised without activation minimises the main window.
+    const bool startsMinimised = minimiseWhenAsked(*window);
 
     // 17: the message loop; the hand-overs of later starts reach the main window.
     // The first show runs before any hand-over is taken, as the command line's files come
@@ -225,19 +270,14 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     window->holdCommandStates(false);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();
-    if (!handOverNotice.empty()) {
-        QTimer::singleShot(0, window.get(), [handOverNotice] {
-            platform::ui().messageBox(platform::MessageKind::Information, handOverNotice, "",
-                                      platform::buttons::OK);
-        });
-    }
+    showHandOverNotice(*window, instance.handOverNotice);
     Tmain* receiver = window.get();
-    server.setBatchReceiver(
+    instance.server.setBatchReceiver(
         [receiver](const std::vector<std::string>& texts) { receiver->receiveHandOvers(texts); });
     const int exitCode = app.exec();
 
     // 18: release in order; the instance lock goes with the process.
-    server.setReceiver({});
+    instance.server.setReceiver({});
     installApplicationExceptionHandler();
     window->setEmergencyHaltWindow(nullptr);
     unregisterSubsystems(workspace);

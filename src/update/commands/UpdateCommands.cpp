@@ -21,7 +21,6 @@ namespace {
 
 UpdateCommandState gState;
 QMetaObject::Connection gQuitConnection;
-CommandRegistry* gCommands = nullptr; // the registry the commands are registered in
 
 platform::NativePath runningProgram() {
     return platform::nativePath(QCoreApplication::applicationFilePath());
@@ -43,28 +42,28 @@ std::string descriptionFileName() {
 }
 
 // The hint a greyed command shows in the menu and the status line: why it cannot run.
-void explainUnavailable() {
-    if (gCommands == nullptr) return;
+// `commands` is the registry the update commands are registered in.
+void explainUnavailable(CommandRegistry& commands) {
     const std::string why =
         UpdateInfoFileExists(runningProgram())
             ? "The update description file " + descriptionFileName() +
                   " beside the program could not be used; updates are off until the next start."
             : "Updates need the update description file " + descriptionFileName() +
                   " beside the program; there is none.";
-    gCommands->setHint(command::kCheckForUpdates, why);
-    gCommands->setHint(command::kTestUpdateCheck, why);
+    commands.setHint(command::kCheckForUpdates, why);
+    commands.setHint(command::kTestUpdateCheck, why);
 }
 
-void markUnavailable() {
+void markUnavailable(CommandRegistry& commands) {
     gState.unavailable = true;
-    explainUnavailable();
+    explainUnavailable(commands);
 }
 
 // Looks for the update description file beside the program; without it the commands are
 // unavailable until the program restarts.
-bool descriptionFileFound() {
+bool descriptionFileFound(CommandRegistry& commands) {
     if (UpdateInfoFileExists(runningProgram())) return true;
-    markUnavailable();
+    markUnavailable(commands);
     return false;
 }
 
@@ -81,8 +80,8 @@ void closeMainWindow(QWidget* mainWindow) {
 }
 
 // The menu command's reaction to the state code.
-void checkFromMenu(bool showStatus, QWidget* mainWindow) {
-    if (!descriptionFileFound()) return;
+void checkFromMenu(bool showStatus, QWidget* mainWindow, CommandRegistry& commands) {
+    if (!descriptionFileFound(commands)) return;
     uint8_t state = 0;
     {
         const RunningCheck running;
@@ -104,7 +103,7 @@ void checkFromMenu(bool showStatus, QWidget* mainWindow) {
     case updatestate::kNoDescriptionFile:
         ui.messageBox(MessageKind::Information, "The auto-update function is not available.", "",
                       platform::buttons::OK);
-        markUnavailable();
+        markUnavailable(commands);
         break;
     case updatestate::kOffline:
         ui.messageBox(MessageKind::Information, "No connection to the internet was detected!", "",
@@ -125,28 +124,29 @@ void resetUpdateCommands() {
     // A pending update is no longer started at the end: the handler goes with the state.
     QObject::disconnect(gQuitConnection);
     gState = {};
-    gCommands = nullptr;
 }
 
 void registerUpdate(Workspace& workspace, UpdateCommandHost host) {
     CommandRegistry& commands = workspace.commands();
     const auto enabled = [](const Workspace&) { return commandEnabled(); };
     const QPointer<QWidget> mainWindow(host.mainWindow);
-    commands.add({.id = std::string(command::kCheckForUpdates),
-                  .caption = "Check for " + host.programName + " &Updates",
-                  .enabled = enabled,
-                  .handler = [mainWindow] { checkFromMenu(true, mainWindow); }});
-    commands.add({.id = std::string(command::kTestUpdateCheck),
-                  .caption = "TEST",
-                  .hint = "Check for updates without showing the status",
-                  .enabled = enabled,
-                  .handler = [mainWindow] { checkFromMenu(false, mainWindow); },
-                  .visible = [testMode = std::move(host.testMode)](
-                                 const Workspace&) { return testMode && testMode(); }});
-    gCommands = &commands;
-    descriptionFileFound();
-    workspace.services().provide(service::kCheckForUpdates, [] {
-        if (!descriptionFileFound()) return;
+    commands.add(
+        {.id = std::string(command::kCheckForUpdates),
+         .caption = "Check for " + host.programName + " &Updates",
+         .enabled = enabled,
+         .handler = [mainWindow, &commands] { checkFromMenu(true, mainWindow, commands); }});
+    commands.add(
+        {.id = std::string(command::kTestUpdateCheck),
+         .caption = "TEST",
+         .hint = "Check for updates without showing the status",
+         .enabled = enabled,
+         .handler = [mainWindow, &commands] { checkFromMenu(false, mainWindow, commands); },
+         .visible = [testMode = std::move(host.testMode)](
+                        const Workspace&) { return testMode && testMode(); }});
+    descriptionFileFound(commands);
+    // The registry holds the handlers and the service is withdrawn with them: both may keep it.
+    workspace.services().provide(service::kCheckForUpdates, [&commands] {
+        if (!descriptionFileFound(commands)) return;
         if (!commandEnabled() || !IsUpdateCheckDue(runningProgram())) return;
         uint8_t state = 0;
         {
@@ -154,7 +154,7 @@ void registerUpdate(Workspace& workspace, UpdateCommandHost host) {
             state = CheckForUpdates(false);
         }
         if (state == updatestate::kInstalledProgramWaiting) StartUpdater();
-        if (state == updatestate::kNoDescriptionFile) markUnavailable();
+        if (state == updatestate::kNoDescriptionFile) markUnavailable(commands);
     });
     // A waiting update is installed once the program has closed its window and ends.
     QObject::disconnect(gQuitConnection);
@@ -169,7 +169,6 @@ void registerUpdate(Workspace& workspace, UpdateCommandHost host) {
 }
 
 void unregisterUpdate(Workspace& workspace) {
-    if (gCommands == &workspace.commands()) gCommands = nullptr;
     workspace.commands().remove(command::kCheckForUpdates);
     workspace.commands().remove(command::kTestUpdateCheck);
     workspace.services().withdraw(service::kCheckForUpdates);

@@ -159,6 +159,22 @@ TEST_F(PdfTargetRun, APrintDialogsReplaceQuestionIsNotAskedTwice) {
     EXPECT_EQ(ui.calls().size(), 2u);
 }
 
+// The answer of a print dialog, the printer and the file proposed to it end with the test that
+// left them: after the layer reset the same print asks again.
+TEST_F(PdfTargetRun, APrintDialogsAnswerEndsWithTheLayerReset) {
+    ASSERT_TRUE(Print("Summary Report"));
+    ReportPrintJob::proposeFile(reportPrinter(), "Summary Report");
+    ReportPrintJob::printDialogAccepted(reportPrinter());
+
+    testenv::resetLayers(); // the user-interface seam too
+    platform::setUi(&ui);
+    reportPrinter().setOutputFormat(QPrinter::PdfFormat);
+    proposeReportPdfFile(File("Korva4 report.pdf"));
+    ui.queueAnswer(platform::idNo);
+    EXPECT_FALSE(Print("Summary Report"));
+    EXPECT_EQ(ui.calls().size(), 1u);
+}
+
 // The Detailed Report's viewers and the other text reports' previews print to the file named
 // after their own report, not to the one the last report wrote, and ask before replacing one.
 TEST_F(PdfTargetRun, TextReportViewersWriteTheFileOfTheirOwnReport) {
