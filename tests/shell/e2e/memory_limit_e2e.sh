@@ -112,7 +112,11 @@ fi
 korva="$(realpath "$1")" make_element="$(realpath "$2")" sanitized="$3" release="$4"
 shots="${5:-}"
 if [ "$sanitized" = "ON" ]; then
-  if [ -x "$release" ]; then
+  if [ -x "$release" ] && [ "$release" -ot "$korva" ]; then
+    # A Release program built before this build's sources would test older code.
+    echo "skipped: the Release program ($release) is older than this build: make programs first"
+    exit 77
+  elif [ -x "$release" ]; then
     echo "the sanitized program cannot run under an address-space limit: $release runs instead"
     korva="$(realpath "$release")"
   else

@@ -316,18 +316,22 @@ TEST_F(ProgramRegistrationTest, HelpPagesNameOnlyTheMainWindowsMenuItemsAndKeys)
     EXPECT_GT(checked, 50);
 }
 
-// The rules of the element commands over fixture elements: open modes, file types, server
-// keeping and the current user's rights, as the whole program registers them.
-// A report's PDF file is named in full on the main window's status line once it is written.
+// A report's PDF file is named in full on the main window's status line once it is written
+// (shortened to the line's width when it must be, with the whole name as its tip).
 TEST_F(ProgramRegistrationTest, TheStatusLineSaysWhereAReportsPdfFileWasWritten) {
     WholeProgram program(testenv::makeScratchFolder());
     EXPECT_FALSE(program.window->statusNoteLabel()->isVisibleTo(&*program.window));
     ASSERT_TRUE(static_cast<bool>(gReportFileWritten));
     gReportFileWritten("/home/u/Documents/Summary Report.pdf");
-    EXPECT_EQ(program.window->statusNoteLabel()->text(),
-              QStringLiteral("PDF file written: /home/u/Documents/Summary Report.pdf"));
+    const QString written =
+        QStringLiteral("PDF file written: /home/u/Documents/Summary Report.pdf");
+    EXPECT_EQ(program.window->statusNoteLabel()->note(), written);
+    EXPECT_EQ(program.window->statusNoteLabel()->toolTip(), written);
     EXPECT_TRUE(program.window->statusNoteLabel()->isVisibleTo(&*program.window));
 }
+
+// The rules of the element commands over fixture elements: open modes, file types, server
+// keeping and the current user's rights, as the whole program registers them.
 
 TEST_F(ProgramRegistrationTest, CommandStatesFollowOpenModeFileTypeServerAndRights) {
     struct Case {
