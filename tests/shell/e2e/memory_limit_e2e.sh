@@ -112,9 +112,11 @@ fi
 korva="$(realpath "$1")" make_element="$(realpath "$2")" sanitized="$3" release="$4"
 shots="${5:-}"
 if [ "$sanitized" = "ON" ]; then
-  if [ -x "$release" ] && [ "$release" -ot "$korva" ]; then
-    # A Release program built before this build's sources would test older code.
-    echo "skipped: the Release program ($release) is older than this build: make programs first"
+  root="$(dirname "$0")/../../.."
+  if [ -x "$release" ] &&
+    [ -n "$(find "$root/src" "$root/app" -newer "$release" \( -name '*.cpp' -o -name '*.h' \) -print -quit)" ]; then
+    # A Release program built before the latest source change would test older code.
+    echo "skipped: the Release program ($release) is older than the sources: make programs first"
     exit 77
   elif [ -x "$release" ]; then
     echo "the sanitized program cannot run under an address-space limit: $release runs instead"
