@@ -1,6 +1,7 @@
 #include "filtering/FilterDialogState.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "controls/OptWarning.h"
@@ -110,29 +111,30 @@ bool hasBit(uint8_t set, int32_t bit) {
     return (set & filterBit(bit)) != 0;
 }
 
-// Adds the texts of `from` to a list kept sorted without regard to case, each text once (the
-// first spelling met wins).
+// Gathers texts into a list sorted without regard to case, each text once (the first spelling
+// met wins). Open elements share most of their names, so each text is looked up by its
+// upper-case key as it comes and only the distinct ones are sorted.
 class SortedUniqueList {
 public:
     void add(std::string text) {
         if (text.empty()) return;
         std::string key = ToUpper(text);
+        if (!seen_.insert(key).second) return;
         entries_.emplace_back(std::move(key), std::move(text));
     }
     std::vector<std::string> take() {
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // The keys are distinct, so no two entries compare equal and the order is the one a
+        // stable sort of every text gives.
+        std::sort(entries_.begin(), entries_.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::string> out;
-        const std::string* previous = nullptr;
-        for (auto& [key, text] : entries_) {
-            if (previous != nullptr && *previous == key) continue;
-            previous = &key;
-            out.push_back(text);
-        }
+        out.reserve(entries_.size());
+        for (auto& entry : entries_) out.push_back(std::move(entry.second));
         return out;
     }
 
 private:
+    std::unordered_set<std::string> seen_;
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 
