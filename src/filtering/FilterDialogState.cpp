@@ -693,36 +693,41 @@ std::string filterPageHelpTopic(FilterMode kind, int32_t page) {
 std::string filterPageKeyboardHelp(int32_t page) {
     static const char* const kCommon =
         "\r\rF5: Reset filter (show everything)\rF10: Accept/apply current filter settings";
+    const char* text = nullptr;
     switch (page) {
     case 1:
-        return std::string("PAGE 1:\r\rAlt-F1: On-line help for Include/Exclude specifically\r"
-                           "Alt + 1-4: Switch to that page\rCtrl + B-G,K-M: Check/Uncheck "
-                           "specified option\r\rF6: Check all options\rF8: Uncheck all options") +
-               kCommon;
+        text = "PAGE 1:\r\rAlt-F1: On-line help for Include/Exclude specifically\r"
+               "Alt + 1-4: Switch to that page\rCtrl + B-G,K-M: Check/Uncheck "
+               "specified option\r\rF6: Check all options\rF8: Uncheck all options";
+        break;
     case 2:
-        return std::string("PAGE 2:\r\rAlt-F1: On-line help for Query Filter specifically\r"
-                           "Alt + 1-4: Switch to that page\rCtrl + J-N: Check/Uncheck specified "
-                           "option\rCtrl + Shift + H/S: Hide/Show results\r\rF8: Uncheck all "
-                           "options") +
-               kCommon;
+        text = "PAGE 2:\r\rAlt-F1: On-line help for Query Filter specifically\r"
+               "Alt + 1-4: Switch to that page\rCtrl + J-N: Check/Uncheck specified "
+               "option\rCtrl + Shift + H/S: Hide/Show results\r\rF8: Uncheck all "
+               "options";
+        break;
     case 3:
-        return std::string("PAGE 3:\r\rAlt-F1: On-line help for Condition Filter specifically\r"
-                           "Alt + 1-4: Switch to that page\rCtrl + B-H: Check/Uncheck "
-                           "likelihood\rCtrl + I-M: Check/Uncheck compliance\rCtrl + 1-7: "
-                           "Check/Uncheck impact\rCtrl + Y, letter: Check/Uncheck user-defined "
-                           "field\rCtrl + N, letter: Check/Uncheck \"Not\" user-defined field\r"
-                           "Ctrl + Shift + H/S: Hide/Show results\r\rF8: Uncheck all options") +
-               kCommon;
+        text = "PAGE 3:\r\rAlt-F1: On-line help for Condition Filter specifically\r"
+               "Alt + 1-4: Switch to that page\rCtrl + B-H: Check/Uncheck "
+               "likelihood\rCtrl + I-M: Check/Uncheck compliance\rCtrl + 1-7: "
+               "Check/Uncheck impact\rCtrl + Y, letter: Check/Uncheck user-defined "
+               "field\rCtrl + N, letter: Check/Uncheck \"Not\" user-defined field\r"
+               "Ctrl + Shift + H/S: Hide/Show results\r\rF8: Uncheck all options";
+        break;
     case 4:
-        return std::string("PAGE 4:\r\rAlt-F1: On-line help for Report Options specifically\r"
-                           "Alt + 1-4: Switch to that page\rCtrl + B-U: Check/Uncheck specified "
-                           "option\rCtrl + W: Step through the action items choice\rCtrl + Z: "
-                           "Include action descriptions\rCtrl + Y, letter: Check/Uncheck "
-                           "additional field\r\rF6: Check all options\rF8: Uncheck all options") +
-               kCommon;
+        text = "PAGE 4:\r\rAlt-F1: On-line help for Report Options specifically\r"
+               "Alt + 1-4: Switch to that page\rCtrl + B-U: Check/Uncheck specified "
+               "option\rCtrl + W: Step through the action items choice\rCtrl + Z: "
+               "Include action descriptions\rCtrl + Y, letter: Check/Uncheck "
+               "additional field\r\rF6: Check all options\rF8: Uncheck all options";
+        break;
     default:
         return {};
     }
+    // The page's own keys, then those common to every page.
+    std::string help(text);
+    help += kCommon;
+    return help;
 }
 
 std::string filterPageNote(int32_t page) {
