@@ -42,6 +42,9 @@ bench: deps
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b" || true; done
 	@# The memory of the real program holding 1, 16 and 128 maximum elements.
 	@bash scripts/measure-memory build/release || true
+	@# The filter dialog and a filter change in the real program on a virtual display, timed from
+	@# the key to the last painted pixel (where xvfb-run and xdotool are installed).
+	@bash scripts/measure-waits build/release || true
 
 clean:
 	rm -rf build

@@ -8,7 +8,8 @@
 //   read floor:     read the file into memory and unscramble its body
 //   save:           SaveElement (encode, scramble, temporary file, fsync, rename)
 //   write floor:    write the same bytes to a file and fsync it
-//   encode:         EncodeElementFile (CPU only), beside scrambling the same number of bytes
+//   encode:         EncodeElementFile into a fresh image, as a save builds one (CPU and the
+//                   new memory it touches), beside scrambling the same number of bytes
 //   memory-library: peak resident memory of a fresh process of the model library alone holding
 //                   128 maximum elements opened through OpenElementFile, divided by the size of
 //                   their files (the real program's figure comes from scripts/measure-memory)
@@ -241,8 +242,9 @@ void BM_Encode(benchmark::State& state) {
         state.SkipWithError("the element was not read");
         return;
     }
-    std::string image;
     for (auto _ : state) {
+        // A fresh image each time, as a save builds one.
+        std::string image;
         if (encodeElementFile(*element, image).result != 0) {
             state.SkipWithError("the element was not encoded");
             break;

@@ -36,6 +36,7 @@
 #include "filtering/FilterApply.h"
 #include "filtering/FilterDefinition.h"
 #include "filtering/FilterDialogState.h"
+#include "filtering/qt/FilterForm.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "shell/DisplayRefresh.h"
@@ -139,6 +140,33 @@ void BM_SearchFilter(benchmark::State& state) {
     });
 }
 
+// Opening the filter dialog of the main filter as the Filter command does, up to its painted
+// first page: the lists built from the open elements, the form loaded from the filter, shown
+// and painted, then closed again.
+void BM_FilterDialogOpen(benchmark::State& state) {
+    if (!Pool().Open(static_cast<int32_t>(state.range(0)))) {
+        state.SkipWithError("the elements did not open");
+        return;
+    }
+    TFilterForm* form = FilterForm(true);
+    for (auto _ : state) {
+        form->prepare(gPrimaryFilter, fmPrimary, -1);
+        form->show();
+        form->repaint();
+        QApplication::processEvents();
+        form->hide();
+    }
+    releaseFilterForm();
+}
+BENCHMARK(BM_FilterDialogOpen)
+    ->Arg(1)
+    ->Arg(128)
+    ->ArgNames({"elements"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly();
+
 // Arguments: open elements, scan threads (0 every processor, 2 as on a small laptop, 1 one).
 #define KORVA_FILTER_ARGS                                                                          \
     ->Args({1, 0})                                                                                 \
@@ -180,6 +208,8 @@ int main(int argc, char** argv) {
     };
     print("BM_FilterChange", "filter-change-ms/128", 100);
     print("BM_SearchFilter", "search-filter-ms/128", 300);
+    const double dialog = reporter.Seconds("BM_FilterDialogOpen/elements:128");
+    if (dialog > 0) bench::printRatio("filter-dialog-open-ms/128", dialog * 1e3, 100);
     Pool().Open(0);
     korva::resetModelState();
     return 0;

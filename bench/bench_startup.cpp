@@ -1,15 +1,15 @@
 // Start-up: the time from starting a process to its main window on the screen, for Korva4
 // (its whole start sequence, up to the first paint of the main window showing the demonstration
-// element) and for a bare QMainWindow started the same way. Each start is a fresh process on the
-// same display platform: this program again with --korva4, which loads the libraries Korva4
-// loads, or the bare window's own program (startup_bare_window, linked with QtWidgets alone), with
-// its own empty settings folders and its own runtime and temporary folders, so that it takes the
-// single-instance lock of no Korva4 the user is running (and hands nothing over to one); the
-// child reports the first paint on a pipe and ends at once.
-// Each figure is the median of several starts; the last line prints
-// "ratio startup/bare-window <value> target 2". Before it, the medians of the processor time
-// each child used up to its first paint (user and system, from the child's resource usage):
-// on a busy machine the wall-clock times wait for processors, the processor times much less.
+// element) and for a bare QMainWindow drawing one label, started the same way. Each start is a
+// fresh process on the same display platform: this program again with --korva4, which loads the
+// libraries Korva4 loads, or the bare window's own program (startup_bare_window, linked with
+// QtWidgets alone), with its own empty settings folders and its own runtime and temporary folders,
+// so that it takes the single-instance lock of no Korva4 the user is running (and hands nothing
+// over to one); the child reports the first paint on a pipe and ends at once. Each figure is the
+// median of several starts; the last line prints "ratio startup/bare-window <value> target 2".
+// Before it, the medians of the processor time each child used up to its first paint (user and
+// system, from the child's resource usage): on a busy machine the wall-clock times wait for
+// processors, the processor times much less.
 #include "BenchRatios.h"
 
 #include <benchmark/benchmark.h>

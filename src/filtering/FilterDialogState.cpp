@@ -1,6 +1,7 @@
 #include "filtering/FilterDialogState.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "controls/OptWarning.h"
@@ -111,29 +112,30 @@ bool hasBit(uint8_t set, int32_t bit) {
     return (set & filterBit(bit)) != 0;
 }
 
-// Adds the texts of `from` to a list kept sorted without regard to case, each text once (the
-// first spelling met wins).
+// Gathers texts into a list sorted without regard to case, each text once (the first spelling
+// met wins). Open elements share most of their names, so each text is looked up by its
+// upper-case key as it comes and only the distinct ones are sorted.
 class SortedUniqueList {
 public:
     void add(std::string text) {
         if (text.empty()) return;
         std::string key = ToUpper(text);
+        if (!seen_.insert(key).second) return;
         entries_.emplace_back(std::move(key), std::move(text));
     }
     std::vector<std::string> take() {
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // The keys are distinct, so no two entries compare equal and the order is the one a
+        // stable sort of every text gives.
+        std::sort(entries_.begin(), entries_.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         std::vector<std::string> out;
-        const std::string* previous = nullptr;
-        for (auto& [key, text] : entries_) {
-            if (previous != nullptr && *previous == key) continue;
-            previous = &key;
-            out.push_back(text);
-        }
+        out.reserve(entries_.size());
+        for (auto& entry : entries_) out.push_back(std::move(entry.second));
         return out;
     }
 
 private:
+    std::unordered_set<std::string> seen_;
     std::vector<std::pair<std::string, std::string>> entries_;
 };
 
@@ -692,36 +694,41 @@ std::string filterPageHelpTopic(FilterMode kind, int32_t page) {
 std::string filterPageKeyboardHelp(int32_t page) {
     static const char* const kCommon =
         "\r\rF5: Reset filter (show everything)\rF10: Accept/apply current filter settings";
+    const char* text = nullptr;
     switch (page) {
     case 1:
-        return std::string("PAGE 1:\r\rAlt-F1: On-line help for Include/Exclude specifically\r"
-                           "Alt + 1-4: Switch to that page\rCtrl + B-G,K-M: Check/Uncheck "
-                           "specified option\r\rF6: Check all options\rF8: Uncheck all options") +
-               kCommon;
+        text = "PAGE 1:\r\rAlt-F1: On-line help for Include/Exclude specifically\r"
+               "Alt + 1-4: Switch to that page\rCtrl + B-G,K-M: Check/Uncheck "
+               "specified option\r\rF6: Check all options\rF8: Uncheck all options";
+        break;
     case 2:
-        return std::string("PAGE 2:\r\rAlt-F1: On-line help for Query Filter specifically\r"
-                           "Alt + 1-4: Switch to that page\rCtrl + J-N: Check/Uncheck specified "
-                           "option\rCtrl + Shift + H/S: Hide/Show results\r\rF8: Uncheck all "
-                           "options") +
-               kCommon;
+        text = "PAGE 2:\r\rAlt-F1: On-line help for Query Filter specifically\r"
+               "Alt + 1-4: Switch to that page\rCtrl + J-N: Check/Uncheck specified "
+               "option\rCtrl + Shift + H/S: Hide/Show results\r\rF8: Uncheck all "
+               "options";
+        break;
     case 3:
-        return std::string("PAGE 3:\r\rAlt-F1: On-line help for Condition Filter specifically\r"
-                           "Alt + 1-4: Switch to that page\rCtrl + B-H: Check/Uncheck "
-                           "likelihood\rCtrl + I-M: Check/Uncheck compliance\rCtrl + 1-7: "
-                           "Check/Uncheck impact\rCtrl + Y, letter: Check/Uncheck user-defined "
-                           "field\rCtrl + N, letter: Check/Uncheck \"Not\" user-defined field\r"
-                           "Ctrl + Shift + H/S: Hide/Show results\r\rF8: Uncheck all options") +
-               kCommon;
+        text = "PAGE 3:\r\rAlt-F1: On-line help for Condition Filter specifically\r"
+               "Alt + 1-4: Switch to that page\rCtrl + B-H: Check/Uncheck "
+               "likelihood\rCtrl + I-M: Check/Uncheck compliance\rCtrl + 1-7: "
+               "Check/Uncheck impact\rCtrl + Y, letter: Check/Uncheck user-defined "
+               "field\rCtrl + N, letter: Check/Uncheck \"Not\" user-defined field\r"
+               "Ctrl + Shift + H/S: Hide/Show results\r\rF8: Uncheck all options";
+        break;
     case 4:
-        return std::string("PAGE 4:\r\rAlt-F1: On-line help for Report Options specifically\r"
-                           "Alt + 1-4: Switch to that page\rCtrl + B-U: Check/Uncheck specified "
-                           "option\rCtrl + W: Step through the action items choice\rCtrl + Z: "
-                           "Include action descriptions\rCtrl + Y, letter: Check/Uncheck "
-                           "additional field\r\rF6: Check all options\rF8: Uncheck all options") +
-               kCommon;
+        text = "PAGE 4:\r\rAlt-F1: On-line help for Report Options specifically\r"
+               "Alt + 1-4: Switch to that page\rCtrl + B-U: Check/Uncheck specified "
+               "option\rCtrl + W: Step through the action items choice\rCtrl + Z: "
+               "Include action descriptions\rCtrl + Y, letter: Check/Uncheck "
+               "additional field\r\rF6: Check all options\rF8: Uncheck all options";
+        break;
     default:
         return {};
     }
+    // The page's own keys, then those common to every page.
+    std::string help(text);
+    help += kCommon;
+    return help;
 }
 
 std::string filterPageNote(int32_t page) {
