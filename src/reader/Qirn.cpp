@@ -4,8 +4,10 @@
 #include "reader/ReaderFiles.h"
 #include "reader/Search.h"
 #include "reader/Synonyms.h"
+#include "reader/Tokeniser.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <memory>
 
@@ -29,6 +31,32 @@ void orInto(ModuleSet& into, std::string_view set) {
 void andInto(ModuleSet& into, const ModuleSet& set) {
     for (size_t i = 0; i < into.size(); ++i)
         into[i] = static_cast<uint8_t>(into[i] & (i < set.size() ? set[i] : 0));
+}
+
+bool setHolds(std::string_view set, uint32_t module) {
+    return module / 8 < set.size() &&
+           (static_cast<uint8_t>(set[module / 8]) & (0x80u >> (module % 8)));
+}
+
+// Whether a search is answered by the words of a module alone: one phrase of single words (a
+// word and, with fuzzy logic, its synonyms), each of letters and digits only and short enough
+// that the index entries looked up for it hold exactly the modules with a word equal to it
+// (whole words) or beginning with it (partial words). A whole word that fills the index field
+// may be the cut start of a longer word, and a longer one is looked up by its cut start.
+bool searchesSingleWords(const TQIRNOptions& options) {
+    if (options.phraseCount != 1 || options.condition == MatchCondition::AnySubstring) return false;
+    const WordList& list = options.phrases[0];
+    if (list.empty() || !options.phrases[1].empty()) return false;
+    const size_t longest = options.condition == MatchCondition::WholeWords
+                               ? format::kIndexWordSize - 1
+                               : format::kIndexWordSize;
+    for (const WordNode& node : list) {
+        if (node.kind != WordNode::PhraseOrSynonym || node.word.empty() ||
+            node.word.size() > longest)
+            return false;
+        if (!std::all_of(node.word.begin(), node.word.end(), isUpperWordChar)) return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -275,6 +303,56 @@ bool TQIRN::FindCandidateModules(TQIRNOptions& options, const Handbook& book) {
     return true;
 }
 
+bool TQIRN::indexMatchesText(const Handbook& book, uint32_t module, const PreparedModule& kept) {
+    const WordOrder& order = kept.byLetters;
+    if (order.empty() || order.ordinals.size() != kept.words.size() || module >= book.moduleCount())
+        return false;
+    if (indexEntriesOf_.size() != book.moduleCount()) {
+        indexEntriesOf_.assign(book.moduleCount(), 0);
+        for (uint32_t e = 0; e < book.indexEntryCount(); ++e) {
+            const std::string_view set = book.indexSet(e);
+            for (size_t byte = 0; byte < set.size(); ++byte) {
+                for (auto bits = static_cast<uint8_t>(set[byte]); bits != 0;
+                     bits = static_cast<uint8_t>(bits & (bits - 1))) {
+                    const size_t m = byte * 8 + static_cast<size_t>(7 - std::countr_zero(bits));
+                    if (m < indexEntriesOf_.size()) ++indexEntriesOf_[m];
+                }
+            }
+        }
+    }
+    // The words in letter order, each cut to the index field: equal ones (and longer words
+    // with the same cut start) follow each other. Each must be an entry holding the module,
+    // and no other entry may hold it. The entries are looked up in order, each after the one
+    // before; an index out of order is then not found exact, and the matcher decides.
+    const uint32_t entries = book.indexEntryCount();
+    const uint32_t expected = indexEntriesOf_[module];
+    const std::string_view text = kept.text;
+    std::string_view previous;
+    uint32_t distinct = 0, from = 0;
+    for (const int32_t ordinal : order.ordinals) {
+        const auto at = static_cast<size_t>(kept.words[static_cast<size_t>(ordinal)]);
+        size_t end = at;
+        while (end < text.size() && end - at < format::kIndexWordSize && isWordChar(text[end]))
+            ++end;
+        const std::string_view word = text.substr(at, end - at);
+        if (distinct > 0 && word == previous) continue;
+        previous = word;
+        if (word.empty() || ++distinct > expected) return false;
+        uint32_t lo = from, hi = entries;
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if (book.indexWord(mid) < word)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo >= entries || book.indexWord(lo) != word || !setHolds(book.indexSet(lo), module))
+            return false;
+        from = lo + 1;
+    }
+    return distinct == expected;
+}
+
 bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
     const int64_t started = now();
     ++options.searchCounter;
@@ -291,9 +369,15 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
         prepared_.clear();
         prepared_.resize(book.moduleCount());
         preparedBytes_ = 0;
+        indexExact_.assign(book.moduleSetSize(), 0);
+        indexEntriesOf_.clear();
         cachedBook_ = book.generation();
     }
-    TSearch matcher;
+    // A search of single words keeps every candidate whose index entries are known to be
+    // exactly its words: the candidate stage has then found just the modules that hold one.
+    const bool singleWords = searchesSingleWords(options);
+    TSearch& matcher = matcher_;
+    matcher.Clear();
     const int32_t range = std::max<int32_t>(options.range, options.phraseCount - 2);
     bool panelShown = false, panelRefused = false;
     int64_t nextRefresh = 0;
@@ -320,6 +404,10 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
         }
         if (!moduleInSet(options.resultSet, static_cast<uint32_t>(i))) continue;
         ++examined;
+        if (singleWords && moduleInSet(indexExact_, static_cast<uint32_t>(i))) {
+            ++options.modulesFound;
+            continue;
+        }
         std::unique_ptr<PreparedModule>& kept = prepared_[static_cast<size_t>(i)];
         if (!kept) {
             matcher.prepareUpperCased(book.moduleText(static_cast<uint32_t>(i)));
@@ -330,6 +418,8 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
                 kept->words.assign(matcher.wordStarts().begin(), matcher.wordStarts().end());
                 kept->byLetters = sortWords(kept->text, kept->words);
                 preparedBytes_ += bytes;
+                if (indexMatchesText(book, static_cast<uint32_t>(i), *kept))
+                    addModule(indexExact_, static_cast<uint32_t>(i));
             }
         }
         if (kept) matcher.usePrepared(kept->text, kept->words, &kept->byLetters);

@@ -78,9 +78,20 @@ private:
         std::vector<int32_t> words;
         WordOrder byLetters;
     };
+    // Whether the index entries that hold `module` are exactly the words of its kept text,
+    // each cut to the index field as the index stores it.
+    bool indexMatchesText(const Handbook& book, uint32_t module, const PreparedModule& kept);
+
     uint64_t cachedBook_ = 0;
     std::vector<std::unique_ptr<PreparedModule>> prepared_;
     size_t preparedBytes_ = 0;
+    // Modules of the kept texts whose index entries were checked against their words and
+    // found exact: for them the index alone answers a search of single words. The count of
+    // index entries holding each module is taken once per book, on the first check.
+    ModuleSet indexExact_;
+    std::vector<uint32_t> indexEntriesOf_;
+    // One matcher for every search, keeping its capacities.
+    TSearch matcher_;
 };
 
 // First index entry whose word is not less than `word` (byte order, a prefix first);

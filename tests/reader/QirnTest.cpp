@@ -231,6 +231,67 @@ TEST(Qirn, SubstringsBeyondTheIndexFieldOfALongWordAreFound) {
         search(qirn, book, "overbuljongterningpakkmesterassistent", MatchCondition::WholeWords),
         (V{0}));
     EXPECT_EQ(search(qirn, book, "zzz", MatchCondition::AnySubstring), V{});
+    // The index field's 26 letters of the long word, searched with a warm engine as well: a
+    // whole word of that length is not the longer word, a partial word of it is its start.
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(search(qirn, book, "overbuljongterningpakkmest", MatchCondition::WholeWords),
+                  V{});
+        EXPECT_EQ(search(qirn, book, "overbuljongterningpakkmest", MatchCondition::PartialFromLeft),
+                  (V{0}));
+        EXPECT_EQ(search(qirn, book, "overbuljongterningpakkmesterassistentx",
+                         MatchCondition::PartialFromLeft),
+                  V{});
+    }
+}
+
+namespace {
+
+// The book's bytes with module `module` added to (or taken from) the module set of the index
+// entry of `word`, as a book made by another tool may have it.
+void setIndexBit(std::string& bytes, std::string_view word, uint32_t module, bool on) {
+    Handbook book;
+    std::string message;
+    ASSERT_TRUE(book.openBytes(bytes, "t.hb4", message)) << message;
+    const uint32_t k = lowerBoundIndex(book, word);
+    ASSERT_EQ(book.indexWord(k), word);
+    const size_t entrySize = format::kIndexWordSize + book.moduleSetSize();
+    const size_t at = static_cast<size_t>(book.header().wordIndexPos) + 2 + k * entrySize +
+                      format::kIndexWordSize + module / 8;
+    const auto bit = static_cast<uint8_t>(0x80u >> (module % 8));
+    const auto old = static_cast<uint8_t>(bytes[at]);
+    bytes[at] = static_cast<char>(on ? old | bit : old & ~bit);
+}
+
+} // namespace
+
+TEST(Qirn, AnIndexThatClaimsWordsAModuleLacksIsConfirmedByTheText) {
+    // An index entry that holds a module without the word: the module is searched, not
+    // taken from the index, on the first search and on later ones alike.
+    struct Case {
+        const char* what;
+        bool dropDoor;              // module 1 also taken from DOOR's entry
+        std::vector<int32_t> doors; // what a search of "door" finds
+    };
+    using V = std::vector<int32_t>;
+    const Case cases[] = {
+        {"one entry too many", false, {0, 1}},
+        {"as many entries as words, but the wrong ones", true, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes, message;
+        ASSERT_TRUE(writeHandbook(bookOf({"FIRE DOOR", "DOOR", "FIREMAN"}), bytes));
+        setIndexBit(bytes, "FIRE", 1, true);
+        if (c.dropDoor) setIndexBit(bytes, "DOOR", 1, false);
+        Handbook book;
+        ASSERT_TRUE(book.openBytes(bytes, "t.hb4", message)) << message;
+        TQIRN qirn;
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_EQ(search(qirn, book, "fire", MatchCondition::WholeWords), (V{0}));
+            EXPECT_EQ(search(qirn, book, "fire", MatchCondition::PartialFromLeft), (V{0, 2}));
+            EXPECT_EQ(search(qirn, book, "door", MatchCondition::WholeWords), c.doors);
+        }
+    }
 }
 
 TEST(Qirn, RangeAndBooksWithoutIndexOrBody) {
