@@ -309,7 +309,9 @@ bool TQIRN::indexMatchesText(const Handbook& book, uint32_t module, const Prepar
         return false;
     if (indexEntriesOf_.size() != book.moduleCount()) {
         indexEntriesOf_.assign(book.moduleCount(), 0);
+        indexWords_.resize(book.indexEntryCount());
         for (uint32_t e = 0; e < book.indexEntryCount(); ++e) {
+            indexWords_[e] = book.indexWord(e);
             const std::string_view set = book.indexSet(e);
             for (size_t byte = 0; byte < set.size(); ++byte) {
                 for (auto bits = static_cast<uint8_t>(set[byte]); bits != 0;
@@ -324,7 +326,7 @@ bool TQIRN::indexMatchesText(const Handbook& book, uint32_t module, const Prepar
     // with the same cut start) follow each other. Each must be an entry holding the module,
     // and no other entry may hold it. The entries are looked up in order, each after the one
     // before; an index out of order is then not found exact, and the matcher decides.
-    const uint32_t entries = book.indexEntryCount();
+    const auto entries = static_cast<uint32_t>(indexWords_.size());
     const uint32_t expected = indexEntriesOf_[module];
     const std::string_view text = kept.text;
     std::string_view previous;
@@ -338,15 +340,22 @@ bool TQIRN::indexMatchesText(const Handbook& book, uint32_t module, const Prepar
         if (distinct > 0 && word == previous) continue;
         previous = word;
         if (word.empty() || ++distinct > expected) return false;
-        uint32_t lo = from, hi = entries;
+        // The next word is mostly close after the last one: the stretch that holds it is
+        // found by doubling steps, then halved.
+        uint32_t lo = from, hi = from, step = 1;
+        while (hi < entries && indexWords_[hi] < word) {
+            lo = hi + 1;
+            hi = step >= entries - hi ? entries : hi + step;
+            step *= 2;
+        }
         while (lo < hi) {
             const uint32_t mid = lo + (hi - lo) / 2;
-            if (book.indexWord(mid) < word)
+            if (indexWords_[mid] < word)
                 lo = mid + 1;
             else
                 hi = mid;
         }
-        if (lo >= entries || book.indexWord(lo) != word || !setHolds(book.indexSet(lo), module))
+        if (lo >= entries || indexWords_[lo] != word || !setHolds(book.indexSet(lo), module))
             return false;
         from = lo + 1;
     }
@@ -371,6 +380,7 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
         preparedBytes_ = 0;
         indexExact_.assign(book.moduleSetSize(), 0);
         indexEntriesOf_.clear();
+        indexWords_.clear();
         cachedBook_ = book.generation();
     }
     // A search of single words keeps every candidate whose index entries are known to be

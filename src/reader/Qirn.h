@@ -87,9 +87,11 @@ private:
     size_t preparedBytes_ = 0;
     // Modules of the kept texts whose index entries were checked against their words and
     // found exact: for them the index alone answers a search of single words. The count of
-    // index entries holding each module is taken once per book, on the first check.
+    // index entries holding each module is taken once per book, on the first check; both are
+    // reset with the kept texts when another book is searched.
     ModuleSet indexExact_;
     std::vector<uint32_t> indexEntriesOf_;
+    std::vector<std::string_view> indexWords_; // the entries' words, read with the counts
     // One matcher for every search, keeping its capacities.
     TSearch matcher_;
 };
