@@ -201,10 +201,10 @@ TEST_F(ElementPropsTest, ApplyToAllSkipsServerElementsAndExtracts) {
     const std::string serverNames = onServer->udfNames;
 
     warnings.queueAnswer(platform::idCancel);
-    EXPECT_FALSE(applyUdfNamesToAll(goodFields()));
+    EXPECT_FALSE(applyUdfNamesToAll(OpenElements(gElements.data(), gElementCount), goodFields()));
     EXPECT_EQ(plain->modified, 0);
 
-    EXPECT_TRUE(applyUdfNamesToAll(goodFields()));
+    EXPECT_TRUE(applyUdfNamesToAll(OpenElements(gElements.data(), gElementCount), goodFields()));
     ASSERT_EQ(warnings.calls().size(), 2u);
     EXPECT_EQ(warnings.calls()[1].text, kApplyUdfQuestion);
     EXPECT_EQ(plain->udfNames, storedUdfNames(goodFields()));
@@ -217,7 +217,7 @@ TEST_F(ElementPropsTest, ApplyToAllSkipsServerElementsAndExtracts) {
 
     std::array<TUserVarDef, kUserVarDefCount> defs = plain->userVarDefs;
     defs[4].name = "Region";
-    EXPECT_TRUE(applyUdsToAll(defs));
+    EXPECT_TRUE(applyUdsToAll(OpenElements(gElements.data(), gElementCount), defs));
     EXPECT_EQ(plain->userVarDefs[4].name, "Region");
     EXPECT_NE(onServer->userVarDefs[4].name, "Region");
     EXPECT_NE(asExtract->userVarDefs[4].name, "Region");
