@@ -12,6 +12,7 @@
 
 #include "platform/NativePath.h"
 #include "registry/CommandRegistry.h"
+#include "registry/OpenElements.h"
 #include "registry/ServiceRegistry.h"
 
 namespace korva {
@@ -48,6 +49,8 @@ public:
     const ServiceRegistry& services() const { return services_; }
 
     virtual bool hasElements() const = 0;
+    // The list of open elements, in the order they were opened.
+    virtual OpenElements openElements() const = 0;
     // The element commands (filters, reports, the session's changes) wait for the first element
     // opened and stop when the last one is closed.
     virtual bool elementCommandsEnabled() const { return hasElements(); }

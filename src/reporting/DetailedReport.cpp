@@ -7,7 +7,6 @@
 #include "filtering/FilterDefinition.h"
 #include "model/ItemCaptions.h"
 #include "model/KSecClass.h"
-#include "model/ModelState.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/TextLines.h"
@@ -610,7 +609,8 @@ std::string cleanReportField(const std::string& source, const std::string& fallb
 }
 
 bool addDetailedReportValues(TSpitTemplate& engine, const DetailedLayout& layout,
-                             const TReportOpts& opts, const TFilter& filter, int32_t currentElement,
+                             const TReportOpts& opts, const TFilter& filter,
+                             const OpenElements& elements, int32_t currentElement,
                              const DetailedRunHooks& hooks) {
     const DetailedOutput out = layout.output;
     const std::string logo = ProgramFolder() + (opts.color ? "logo.wmf" : "logo_bw.wmf");
@@ -643,8 +643,8 @@ bool addDetailedReportValues(TSpitTemplate& engine, const DetailedLayout& layout
     engine.AddStatusFlag("tmplPgBrks", opts.templatePageBreak);
     engine.AddToken("fontName", Escaped(opts.fontName, out));
     engine.AddToken("fontSize", std::to_string(opts.fontSize));
-    for (int32_t i = 0; i < gElementCount; ++i) {
-        TElement* element = gElements[static_cast<size_t>(i)].get();
+    for (int32_t i = 0; i < elements.size(); ++i) {
+        TElement* element = elements.at(i);
         if (element == nullptr || (i != currentElement && !opts.includeAll)) continue;
         if (!hasShownItems(*element)) continue;
         if (hooks.scanning) hooks.scanning();

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "model/Element.h"
+#include "registry/OpenElements.h"
 
 namespace korva {
 
@@ -53,13 +54,14 @@ struct DetailedRunHooks {
 };
 
 // Feeds the engine the report-wide values and those of every open element that takes part
-// (the current one, or all with `includeAll`, each only with shown items). `currentElement` is
-// the index of the main window's current element (-1 none). While classification processing
-// is on, each element's items are portion-marked and ranked, its classification values added
-// and its marking errors confirmed; this sets the element's highest marking rank and
-// classification state. False when the run was cancelled.
+// of `elements` (the current one, or all with `includeAll`, each only with shown items).
+// `currentElement` is the index of the main window's current element (-1 none). While
+// classification processing is on, each element's items are portion-marked and ranked, its
+// classification values added and its marking errors confirmed; this sets the element's highest
+// marking rank and classification state. False when the run was cancelled.
 bool addDetailedReportValues(TSpitTemplate& engine, const DetailedLayout& layout,
-                             const TReportOpts& opts, const TFilter& filter, int32_t currentElement,
+                             const TReportOpts& opts, const TFilter& filter,
+                             const OpenElements& elements, int32_t currentElement,
                              const DetailedRunHooks& hooks = {});
 
 // The generated text made ready for the viewer: CR LF before every "|A", a last page advance

@@ -5,7 +5,6 @@
 
 #include "filtering/FilterBits.h"
 #include "model/ItemCaptions.h"
-#include "model/ModelState.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
@@ -170,7 +169,7 @@ void MatrixReportForm::queryRecord(int32_t n, bool& include) {
     }
     const int32_t current = report.host().workspace.currentElementIndex;
     include = opts_.includeAll || n - 1 == current;
-    if (include) element = gElements[static_cast<size_t>(n - 1)].get();
+    if (include) element = report.host().workspace.elements.at(n - 1);
     if (element == nullptr) include = false;
 }
 
@@ -196,7 +195,7 @@ void MatrixReportForm::printRecord(int32_t n) {
         PrintCoverPage(report, opts_, nullptr);
         return;
     }
-    element = gElements[static_cast<size_t>(n - 1)].get();
+    element = report.host().workspace.elements.at(n - 1);
     if (classifiedProcessing) {
         printingOn = false;
         report.NewLine();

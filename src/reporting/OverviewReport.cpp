@@ -6,7 +6,6 @@
 #include "filtering/FilterBits.h"
 #include "filtering/FilterItemTests.h"
 #include "model/ItemCaptions.h"
-#include "model/ModelState.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
@@ -26,10 +25,10 @@ constexpr int32_t kPageTop = 200;
 // What building rows writes into the open elements, kept to be put back afterwards.
 class DisplayMarksGuard {
 public:
-    DisplayMarksGuard() {
-        for (const auto& element : gElements) {
+    explicit DisplayMarksGuard(const OpenElements& elements) : elements_(elements) {
+        for (TElement* element : elements) {
             Saved saved;
-            saved.element = element.get();
+            saved.element = element;
             if (saved.element == nullptr) continue;
             const TElement& e = *saved.element;
             saved.firstRow = e.firstRow;
@@ -53,10 +52,7 @@ public:
     ~DisplayMarksGuard() {
         for (Saved& saved : saved_) {
             // Only elements still open are written back.
-            const bool open =
-                std::any_of(gElements.begin(), gElements.end(),
-                            [&](const auto& element) { return element.get() == saved.element; });
-            if (!open) continue;
+            if (elements_.indexOf(saved.element) < 0) continue;
             TElement& e = *saved.element;
             e.firstRow = saved.firstRow;
             e.rowCount = saved.rowCount;
@@ -88,6 +84,7 @@ private:
         std::array<uint16_t, 3> shownDepth{};
         std::vector<SavedCategory> categories;
     };
+    OpenElements elements_;
     std::vector<Saved> saved_;
 };
 
@@ -193,7 +190,7 @@ void OverviewReportForm::run(TPrintDestination destination, bool& printed) {
 
     // Building the report's rows rewrites display marks the main display shares; they are put
     // back when the guard ends, however the run ends.
-    DisplayMarksGuard guard;
+    DisplayMarksGuard guard(report.host().workspace.elements);
     const ReportWorkspace& workspace = report.host().workspace;
     if (workspace.overviewRows) {
         if (opts_.includeAll) {
@@ -265,12 +262,11 @@ void OverviewReportForm::queryRecord(int32_t r, bool& include) {
     currentCell = cellAt(r);
     nextCell = currentCell.kind == 99 ? currentCell : cellAt(r + 1);
     afterNextCell = nextCell.kind == 99 ? nextCell : cellAt(r + 2);
-    if (currentCell.elementIndex < 0 || currentCell.elementIndex >= gElementCount ||
-        gElements[static_cast<size_t>(currentCell.elementIndex)] == nullptr) {
+    element = report.host().workspace.elements.at(currentCell.elementIndex);
+    if (element == nullptr) {
         include = false;
         return;
     }
-    element = gElements[static_cast<size_t>(currentCell.elementIndex)].get();
     groupIndex = currentCell.group;
     if (currentCell.kind == 3) {
         currentCategory = currentCell.value;

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "model/ItemCaptions.h"
-#include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "platform/NumUtils.h"
@@ -36,7 +35,7 @@ void prepareGraphicReport(TWmfReport& report, int32_t kind, const TReportOpts& o
     report.FileName = withoutAmpersands(name, true);
     report.AllowCancel = false;
     report.RegistryRoot = programSettingsKey();
-    report.RecordCount = gElementCount + 1;
+    report.RecordCount = report.host().workspace.elements.size() + 1;
     report.PrintDestination = destination;
     report.ExportFileName = opts.fileName;
     report.Orientation = orientation;

@@ -1,11 +1,13 @@
 #pragma once
-// What a report run reads of the program's workspace: the current element, whether the main
-// display shows classified content, and the rows of a one-column display for the Overview
-// Report. The command that starts a run fills it from the workspace; the run carries it on its
-// ReportHost, so reports reach no state of the main window.
+// What a report run reads of the program's workspace: the open elements, the current element,
+// whether the main display shows classified content, and the rows of a one-column display for the
+// Overview Report. The command that starts a run fills it from the workspace; the run carries it on
+// its ReportHost, so reports reach no state of the main window.
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+#include "registry/OpenElements.h"
 
 namespace korva {
 
@@ -26,6 +28,8 @@ using OverviewRowBuilder =
     std::function<std::vector<OverviewRow>(int32_t elementNumber, bool showAll, uint8_t groups)>;
 
 struct ReportWorkspace {
+    // The open elements the run reports on.
+    OpenElements elements = OpenElements::none();
     // The position of the main window's current element in the list of open elements; -1 none.
     int32_t currentElementIndex = -1;
     // Whether the main display shows classified content (its classification state is not 0).

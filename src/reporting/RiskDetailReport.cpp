@@ -6,7 +6,6 @@
 #include "filtering/FilterBits.h"
 #include "model/ItemCaptions.h"
 #include "model/KSecClass.h"
-#include "model/ModelState.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/TextLines.h"
@@ -143,8 +142,7 @@ void RiskDetailForm::queryRecord(int32_t n, bool& include) {
     }
     const int32_t current = report.host().workspace.currentElementIndex;
     include = opts.includeAll || n - 1 == current;
-    if (include && n - 1 < static_cast<int32_t>(gElements.size()))
-        element = gElements[static_cast<size_t>(n - 1)].get();
+    if (include) element = report.host().workspace.elements.at(n - 1);
     if (element == nullptr) include = false;
 }
 
@@ -158,8 +156,7 @@ void RiskDetailForm::printRecord(int32_t n) {
         printingOn = true;
         return;
     }
-    if (n - 1 >= static_cast<int32_t>(gElements.size())) return;
-    element = gElements[static_cast<size_t>(n - 1)].get();
+    element = report.host().workspace.elements.at(n - 1);
     if (element == nullptr) return;
     report.pageNumberOffset = 0;
     report.CurrentY = 0;

@@ -6,7 +6,6 @@
 
 #include "filtering/FilterBits.h"
 #include "model/ItemCaptions.h"
-#include "model/ModelState.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
@@ -192,8 +191,9 @@ void SummaryReportForm::run(TPrintDestination destination, bool& printed) {
         bool found = false;
         double best = 0;
         const int32_t current = report.host().workspace.currentElementIndex;
-        for (int32_t e = 0; e < gElementCount; ++e) {
-            const TElement* el = gElements[static_cast<size_t>(e)].get();
+        const OpenElements& elements = report.host().workspace.elements;
+        for (int32_t e = 0; e < elements.size(); ++e) {
+            const TElement* el = elements.at(e);
             if (el == nullptr || (!opts_.includeAll && e != current)) continue;
             for (int32_t group = 0; group < 3; ++group) {
                 const double size = calculateFontSize(*el, group);
@@ -349,7 +349,7 @@ void SummaryReportForm::queryRecord(int32_t n, bool& include) {
     const int32_t current = report.host().workspace.currentElementIndex;
     include = opts_.includeAll || n - 1 == current;
     if (!include) return;
-    element = gElements[static_cast<size_t>(n - 1)].get();
+    element = report.host().workspace.elements.at(n - 1);
     if (element == nullptr) {
         include = false;
         return;
@@ -365,7 +365,7 @@ void SummaryReportForm::printRecord(int32_t n) {
         PrintCoverPage(report, opts_, nullptr);
         return;
     }
-    element = gElements[static_cast<size_t>(n - 1)].get();
+    element = report.host().workspace.elements.at(n - 1);
     report.CurrentY = 0;
     if (classifiedProcessing) {
         printingOn = false;

@@ -5,7 +5,6 @@
 
 #include "controls/OptWarning.h"
 #include "model/ItemCaptions.h"
-#include "model/ModelState.h"
 #include "model/UteqText.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
@@ -98,15 +97,14 @@ bool takesAppliedDefinitions(const TElement& element) {
     return !IsServerElement(element) && !IsExtractElement(element);
 }
 
-bool applyUdfNamesToAll(const ElementPropsFields& fields) {
+bool applyUdfNamesToAll(const OpenElements& elements, const ElementPropsFields& fields) {
     using namespace platform;
     if (ShowOptionalWarning(kApplyUdfQuestion, MessageKind::Warning, buttons::OKCancel,
                             gWarningFlags[kApplyToAllWarningSlot]) != idOk)
         return false;
     const std::string names = storedUdfNames(fields);
     const uint8_t active = storedUdfActive(fields);
-    for (int32_t i = 0; i < gElementCount; ++i) {
-        TElement* element = gElements[static_cast<size_t>(i)].get();
+    for (TElement* element : elements) {
         if (element == nullptr || !takesAppliedDefinitions(*element)) continue;
         AssignIfChanged(*element, element->udfNames, names);
         AssignIfChanged(*element, element->udfActive, active);
@@ -115,13 +113,13 @@ bool applyUdfNamesToAll(const ElementPropsFields& fields) {
     return true;
 }
 
-bool applyUdsToAll(const std::array<TUserVarDef, kUserVarDefCount>& definitions) {
+bool applyUdsToAll(const OpenElements& elements,
+                   const std::array<TUserVarDef, kUserVarDefCount>& definitions) {
     using namespace platform;
     if (ShowOptionalWarning(kApplyUdsQuestion, MessageKind::Warning, buttons::OKCancel,
                             gWarningFlags[kApplyToAllWarningSlot]) != idOk)
         return false;
-    for (int32_t i = 0; i < gElementCount; ++i) {
-        TElement* element = gElements[static_cast<size_t>(i)].get();
+    for (TElement* element : elements) {
         if (element == nullptr || !takesAppliedDefinitions(*element)) continue;
         for (int32_t d = 0; d < kUserVarDefCount; ++d) {
             const auto sd = static_cast<size_t>(d);

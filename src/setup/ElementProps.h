@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "model/Element.h"
+#include "registry/OpenElements.h"
 
 namespace korva {
 
@@ -76,8 +77,9 @@ bool takesAppliedDefinitions(const TElement& element);
 
 // The two "Apply ... to ALL open Elements" buttons: the optional warning (slot 16), then the
 // writing and the notice. True when they applied. Nothing undoes them.
-bool applyUdfNamesToAll(const ElementPropsFields& fields);
-bool applyUdsToAll(const std::array<TUserVarDef, kUserVarDefCount>& definitions);
+bool applyUdfNamesToAll(const OpenElements& elements, const ElementPropsFields& fields);
+bool applyUdsToAll(const OpenElements& elements,
+                   const std::array<TUserVarDef, kUserVarDefCount>& definitions);
 
 // The window's working state from opening to Ok.
 class ElementPropsSession {

@@ -312,11 +312,12 @@ bool saveKnowledgeModel(const TElement& element, const std::string& path, int32_
     return false;
 }
 
-bool createElementFromModel(const std::string& modelPath, const std::string& name,
+bool createElementFromModel(const OpenElements& elements, const std::string& modelPath,
+                            const std::string& name,
                             const std::function<bool(TElement&)>& setDates) {
     if (OpenElementFile(platform::NativePath(modelPath)) != kLoadOk) return false;
-    const int32_t index = gElementCount - 1;
-    TElement* element = gElements[static_cast<size_t>(index)].get();
+    const int32_t index = elements.size() - 1;
+    TElement* element = elements.at(index);
     // The new element has no file yet: the model's stays untouched.
     element->dataFile.Close();
     element->dataFile.path = {};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "model/Element.h"
+#include "registry/OpenElements.h"
 
 namespace korva {
 
@@ -139,7 +140,8 @@ bool saveKnowledgeModel(const TElement& element, const std::string& path, int32_
 // resets it as a new element named `name`. Then `setDates` runs on it: true keeps the element
 // (every process risk rated again with its questions recounted, its flags cleared); false
 // closes it again and takes it out of the list. True when an element was added.
-bool createElementFromModel(const std::string& modelPath, const std::string& name,
+bool createElementFromModel(const OpenElements& elements, const std::string& modelPath,
+                            const std::string& name,
                             const std::function<bool(TElement&)>& setDates);
 
 // The knowledge model shipped as "Blank Element": no knowledge base, the default risk

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "controls/OptWarning.h"
-#include "model/ModelState.h"
 #include "model/UteqBits.h"
 #include "model/UteqText.h"
 #include "platform/PlainText.h"
@@ -179,7 +178,7 @@ void SecurityInfoSession::apply(TElement& element) {
     }
 }
 
-bool applyClassificationLevelsToAll(const TSecClassInfo& levels) {
+bool applyClassificationLevelsToAll(const OpenElements& elements, const TSecClassInfo& levels) {
     using namespace platform;
     if (ShowOptionalWarning(kApplyLevelsQuestion, MessageKind::Warning, buttons::OKCancel,
                             gWarningFlags[kApplyLevelsWarningSlot]) != idOk)
@@ -188,15 +187,13 @@ bool applyClassificationLevelsToAll(const TSecClassInfo& levels) {
         return e != nullptr && !IsServerElement(*e) && !IsExtractElement(*e);
     };
     bool someNotEnabled = false;
-    for (int32_t i = 0; i < gElementCount; ++i) {
-        const TElement* e = gElements[static_cast<size_t>(i)].get();
+    for (const TElement* e : elements) {
         if (takes(e) && (e->flags & kElementFlagClassified) == 0) someNotEnabled = true;
     }
     if (someNotEnabled && ui().messageBox(MessageKind::Warning, kNotCdpEnabledQuestion, "",
                                           buttons::OKCancel) != idOk)
         return false;
-    for (int32_t i = 0; i < gElementCount; ++i) {
-        TElement* e = gElements[static_cast<size_t>(i)].get();
+    for (TElement* e : elements) {
         if (!takes(e) || (e->flags & kElementFlagClassified) == 0) continue;
         if (AssignSecClassDefs(levels, e->secClassInfo)) e->modified = 1;
     }

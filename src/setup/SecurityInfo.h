@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model/Element.h"
+#include "registry/OpenElements.h"
 
 namespace korva {
 
@@ -80,7 +81,7 @@ public:
 // "Appl&y Classification Levels to ALL open Elements": the warning (slot 18), the question
 // about elements that are not enabled, then the levels into every enabled open element that is
 // neither a server element nor an extract. True when applied.
-bool applyClassificationLevelsToAll(const TSecClassInfo& levels);
+bool applyClassificationLevelsToAll(const OpenElements& elements, const TSecClassInfo& levels);
 
 // Whether a source dialog's lines may be taken (OK and Add Source).
 bool sourceLinesComplete(std::string_view source1, std::string_view declass1);

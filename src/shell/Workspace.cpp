@@ -129,6 +129,10 @@ bool MainWorkspace::displayShowsClassified() const {
     return gDisplayData.classState != kClassNone;
 }
 
+OpenElements MainWorkspace::openElements() const {
+    return OpenElements(gElements.data(), gElementCount);
+}
+
 bool MainWorkspace::hasElements() const {
     return gElementCount > 0;
 }

@@ -93,6 +93,7 @@ public:
 
     // ---- State ----
     bool hasElements() const override;
+    OpenElements openElements() const override;
     int32_t currentElementIndex() const override { return currentElementIndex_; }
     // The current element, nullptr when there is none.
     TElement* currentElement() const override;

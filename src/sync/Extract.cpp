@@ -181,10 +181,8 @@ void applyExtractScope(int32_t elementIndex, std::string_view personName) {
     ApplyFilterToElements(gPrimaryFilter, fmExtractScope, elementIndex);
 }
 
-void collectPersonScope(int32_t elementIndex, std::string_view personName,
+void collectPersonScope(TElement& element, int32_t elementIndex, std::string_view personName,
                         std::unordered_set<uint32_t>& ids) {
-    if (elementIndex < 0 || elementIndex >= gElementCount || !gElements[elementIndex]) return;
-    TElement& element = *gElements[elementIndex];
     TScopeResults kept;
     kept.keep(element);
     TFilter filter;
@@ -207,10 +205,11 @@ void collectPersonScope(int32_t elementIndex, std::string_view personName,
     kept.restore(element);
 }
 
-int32_t DoAutoExtraction(int32_t elementIndex, std::string_view root, TExtractHost& host,
-                         bool& cancelled) {
-    if (elementIndex < 0 || elementIndex >= gElementCount || !gElements[elementIndex]) return 0;
-    TElement& element = *gElements[elementIndex];
+int32_t DoAutoExtraction(const OpenElements& elements, int32_t elementIndex, std::string_view root,
+                         TExtractHost& host, bool& cancelled) {
+    TElement* const open = elements.at(elementIndex);
+    if (open == nullptr) return 0;
+    TElement& element = *open;
     auto addLine = [&](const std::string& line) {
         if (host.addLine) host.addLine(line);
     };

@@ -19,6 +19,7 @@
 
 #include "model/Element.h"
 #include "platform/NativePath.h"
+#include "registry/OpenElements.h"
 
 namespace korva {
 
@@ -49,9 +50,10 @@ std::string extractExampleName(std::string_view root, const TElement& element);
 // (through the primary filter, as the extraction does).
 void applyExtractScope(int32_t elementIndex, std::string_view personName);
 
-// The identities of the items and questions the person's extract would hold, computed on the
-// open element at `elementIndex`; its extract-scope results are left as they were.
-void collectPersonScope(int32_t elementIndex, std::string_view personName,
+// The identities of the items and questions the person's extract would hold, computed on
+// `element`, the open element at `elementIndex`; its extract-scope results are left as they
+// were.
+void collectPersonScope(TElement& element, int32_t elementIndex, std::string_view personName,
                         std::unordered_set<uint32_t>& ids);
 
 // What the extraction asks of its window.
@@ -64,10 +66,11 @@ struct TExtractHost {
     std::function<void()> pump; // lets window messages run (Cancel may act here)
 };
 
-// Writes one extract per person of the open element at `elementIndex` (doAutoExtraction with
-// extractByPersonnel). `root` is the full root path. Stops at the next person once `cancelled`
-// is set (files written before stay). Returns the number of files written.
-int32_t DoAutoExtraction(int32_t elementIndex, std::string_view root, TExtractHost& host,
-                         bool& cancelled);
+// Writes one extract per person of the element at `elementIndex` of `elements`
+// (doAutoExtraction with extractByPersonnel). `root` is the full root path. Stops at the next
+// person once `cancelled` is set (files written before stay). Returns the number of files
+// written.
+int32_t DoAutoExtraction(const OpenElements& elements, int32_t elementIndex, std::string_view root,
+                         TExtractHost& host, bool& cancelled);
 
 } // namespace korva

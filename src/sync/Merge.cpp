@@ -698,7 +698,7 @@ struct TMergeRun::Context {
             name = person->name;
         scopeKnown = true;
         if (platform::trimmed(name).empty()) return; // no person: nothing is in scope
-        collectPersonScope(index, name, scope);
+        collectPersonScope(master, index, name, scope);
     }
 };
 

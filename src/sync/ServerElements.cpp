@@ -115,10 +115,10 @@ int32_t OpenCachedServerElement(Workspace& workspace, TClientFunctions& client, 
     return result;
 }
 
-void ConnectToServer(TClientFunctions& client,
+void ConnectToServer(TClientFunctions& client, const OpenElements& elements,
                      const std::function<void(const std::string&, int32_t)>& open,
                      const std::function<void()>& firstOpened) {
-    const int32_t before = gElementCount;
+    const int32_t before = elements.size();
     while (!client.options.Complete()) {
         const int answer =
             platform::ui().messageBox(platform::MessageKind::Information, kConfigureServerFirst, "",
@@ -149,7 +149,7 @@ void ConnectToServer(TClientFunctions& client,
     const platform::NativePath file(path);
     if (mayDiscardCachedCopy(file)) platform::fileSystem().remove(file);
     open(path, fileId);
-    if (gElementCount > 0 && before == 0 && firstOpened) firstOpened();
+    if (!elements.empty() && before == 0 && firstOpened) firstOpened();
 }
 
 } // namespace korva

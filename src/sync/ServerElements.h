@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/Element.h"
+#include "registry/OpenElements.h"
 
 namespace korva {
 
@@ -36,7 +37,7 @@ void fillServerInfo(TClientFunctions& client, TElement& element);
 // The Connect to KORVA Server command: the server's file list, the user's choice, the fresh
 // download through `open` (the main window's element opener, given the cached path and the
 // server file id). `firstOpened` runs when the first element of the session was opened.
-void ConnectToServer(TClientFunctions& client,
+void ConnectToServer(TClientFunctions& client, const OpenElements& elements,
                      const std::function<void(const std::string&, int32_t)>& open,
                      const std::function<void()>& firstOpened);
 

@@ -6,7 +6,6 @@
 
 #include "model/Element.h"
 #include "model/ItemCaptions.h"
-#include "model/ModelState.h"
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
@@ -229,14 +228,13 @@ void ElementChangesToMarkup(TElement& element, std::string& markup) {
     markup += "\\*\\C" + kRule + "\\*\\c\\*\r\n";
 }
 
-std::string sessionChangesMarkup() {
+std::string sessionChangesMarkup(const OpenElements& elements) {
     std::string markup =
         "|View 100%|\r\n|FONT:Times New Roman;14|\r\n|TABS:288,1880,2880,5400,5760|\r\n"
         "\\C\\BChanges I've Made in this Session\\b\\*\r\n|FONT:Times New Roman;10|\r\n" +
         kRule + "\\*\\c\r\n\\*\r\n";
-    for (int32_t i = 0; i < gElementCount; ++i)
-        if (TElement* element = gElements[static_cast<size_t>(i)].get())
-            ElementChangesToMarkup(*element, markup);
+    for (TElement* element : elements)
+        if (element) ElementChangesToMarkup(*element, markup);
     return markup;
 }
 

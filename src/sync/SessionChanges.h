@@ -4,13 +4,15 @@
 // element. Texts from the elements are escaped, so a note or a name never acts as markup.
 #include <string>
 
+#include "registry/OpenElements.h"
+
 namespace korva {
 
 struct TElement;
 struct TLogInfo;
 
 // The whole report for the open elements.
-std::string sessionChangesMarkup();
+std::string sessionChangesMarkup(const OpenElements& elements);
 // Appends the section of one element.
 void ElementChangesToMarkup(TElement& element, std::string& markup);
 // Appends the line of one entry.

@@ -17,6 +17,7 @@ namespace {
 class FakeWorkspace final : public Workspace {
 public:
     bool hasElements() const override { return elements; }
+    OpenElements openElements() const override { return OpenElements::none(); }
     int32_t currentElementIndex() const override { return -1; }
     TElement* currentElement() const override { return nullptr; }
     const TElementCommandStates& commandStates() const override { return states; }

@@ -136,7 +136,8 @@ protected:
         engine.OnFault = [&](size_t position) {
             ADD_FAILURE() << "template fault at " << position << " in " << layout.templateText;
         };
-        addDetailedReportValues(engine, layout, opts, filter, current);
+        addDetailedReportValues(engine, layout, opts, filter,
+                                OpenElements(gElements.data(), gElementCount), current);
         return engine.GenerateToString();
     }
 
@@ -264,7 +265,8 @@ TEST_F(DetailedReportClassified, UndefinedMarksAreAskedAboutAndCancelEndsTheRun)
         convertDetailedLayout("#QMKRTF: x\r\n{ELEMENT}``ENAM[]``{/ELEMENT}");
     const auto run = [&] {
         TSpitTemplate engine(false, layout.templateText);
-        return addDetailedReportValues(engine, layout, opts, filter, 0);
+        return addDetailedReportValues(engine, layout, opts, filter,
+                                       OpenElements(gElements.data(), gElementCount), 0);
     };
     scripted.queueAnswer(platform::idCancel);
     EXPECT_FALSE(run());
@@ -306,7 +308,9 @@ TEST(DetailedReportTest, RatingsOfTheDemoElementPrintTheValuesTheXmlExportHolds)
     TSpitTemplate engine(false, layout.templateText);
     engine.OnFault = [&](size_t position) { ADD_FAILURE() << "template fault at " << position; };
     TReportOpts opts;
-    EXPECT_TRUE(addDetailedReportValues(engine, layout, opts, filter, gElementCount - 1));
+    EXPECT_TRUE(addDetailedReportValues(engine, layout, opts, filter,
+                                        OpenElements(gElements.data(), gElementCount),
+                                        gElementCount - 1));
     const std::string text = engine.GenerateToString();
 
     const auto xmlValue = [](const std::string& xml, const std::string& tag) -> std::string {

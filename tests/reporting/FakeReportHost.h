@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/ModelState.h"
 #include "reporting/WmfReport.h"
 
 namespace korva::testing {
@@ -20,6 +21,9 @@ public:
 
 class FakeReportHost : public ReportHost {
 public:
+    // Reports on the program's open elements, where the tests open them.
+    FakeReportHost() { workspace.elements = OpenElements(gElements.data(), gElementCount); }
+
     bool printerAvailable = true;
     PrinterGeometry geometry = fallbackPrinterGeometry(PageOrientation::Landscape);
     int viewerResult = 2;

@@ -295,7 +295,8 @@ TEST_F(SecurityInfoTest, ApplyLevelsToAllSkipsServerElementsAndExtractsAndAsksAb
     StoreClassificationLevels(levels, info);
 
     // Only the extract and the server element are not enabled-and-taking: no question yet.
-    ASSERT_TRUE(applyClassificationLevelsToAll(info));
+    ASSERT_TRUE(
+        applyClassificationLevelsToAll(OpenElements(gElements.data(), gElementCount), info));
     EXPECT_EQ(warnings.calls().at(0).text, kApplyLevelsQuestion);
     EXPECT_EQ(owner->secClassInfo.definitionCount, 7);
     EXPECT_EQ(extractOpen->secClassInfo.definitionCount, 0);
@@ -307,11 +308,13 @@ TEST_F(SecurityInfoTest, ApplyLevelsToAllSkipsServerElementsAndExtractsAndAsksAb
     ui.clear();
     ui.queueAnswer(platform::idCancel);
     info.definitionCount = 1;
-    EXPECT_FALSE(applyClassificationLevelsToAll(info));
+    EXPECT_FALSE(
+        applyClassificationLevelsToAll(OpenElements(gElements.data(), gElementCount), info));
     EXPECT_EQ(ui.calls()[0].text, kNotCdpEnabledQuestion);
     EXPECT_EQ(owner->secClassInfo.definitionCount, 7);
     ui.queueAnswer(platform::idOk);
-    EXPECT_TRUE(applyClassificationLevelsToAll(info));
+    EXPECT_TRUE(
+        applyClassificationLevelsToAll(OpenElements(gElements.data(), gElementCount), info));
     EXPECT_EQ(owner->secClassInfo.definitionCount, 1);
     EXPECT_EQ(plainOpen->secClassInfo.definitionCount != 1 ||
                   (plainOpen->flags & kElementFlagClassified) != 0,

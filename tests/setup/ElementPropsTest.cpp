@@ -191,20 +191,23 @@ TEST_F(ElementPropsTest, ReadOnlyForServerElementsAndExtracts) {
 }
 
 TEST_F(ElementPropsTest, ApplyToAllSkipsServerElementsAndExtracts) {
-    auto a = SmallElement();
-    auto server = SmallElement(kFileTypeElement, true);
-    auto extract = SmallElement(kFileTypeExtract);
-    TElement* plain = appendOpenElement(a);
-    TElement* onServer = appendOpenElement(server);
-    TElement* asExtract = appendOpenElement(extract);
+    // A list of the test's own: apply-to-all reaches the elements it is handed, not the
+    // program's list.
+    std::array<std::unique_ptr<TElement>, 3> list{
+        SmallElement(), SmallElement(kFileTypeElement, true), SmallElement(kFileTypeExtract)};
+    const int32_t count = 3;
+    const OpenElements open(list.data(), count);
+    TElement* plain = list[0].get();
+    TElement* onServer = list[1].get();
+    TElement* asExtract = list[2].get();
     for (TElement* e : {plain, onServer, asExtract}) e->modified = 0;
     const std::string serverNames = onServer->udfNames;
 
     warnings.queueAnswer(platform::idCancel);
-    EXPECT_FALSE(applyUdfNamesToAll(goodFields()));
+    EXPECT_FALSE(applyUdfNamesToAll(open, goodFields()));
     EXPECT_EQ(plain->modified, 0);
 
-    EXPECT_TRUE(applyUdfNamesToAll(goodFields()));
+    EXPECT_TRUE(applyUdfNamesToAll(open, goodFields()));
     ASSERT_EQ(warnings.calls().size(), 2u);
     EXPECT_EQ(warnings.calls()[1].text, kApplyUdfQuestion);
     EXPECT_EQ(plain->udfNames, storedUdfNames(goodFields()));
@@ -217,7 +220,7 @@ TEST_F(ElementPropsTest, ApplyToAllSkipsServerElementsAndExtracts) {
 
     std::array<TUserVarDef, kUserVarDefCount> defs = plain->userVarDefs;
     defs[4].name = "Region";
-    EXPECT_TRUE(applyUdsToAll(defs));
+    EXPECT_TRUE(applyUdsToAll(open, defs));
     EXPECT_EQ(plain->userVarDefs[4].name, "Region");
     EXPECT_NE(onServer->userVarDefs[4].name, "Region");
     EXPECT_NE(asExtract->userVarDefs[4].name, "Region");

@@ -238,15 +238,17 @@ TEST_F(ModelsTest, ANewElementStartsCleanAndIsRemovedWhenItsDatesAreCancelled) {
     ASSERT_TRUE(platform::fileSystem().readFile(platform::NativePath(path), 1 << 26, before));
 
     int32_t runs = 0;
-    EXPECT_FALSE(createElementFromModel(path, "  Cancelled ", [&](TElement& e) {
-        ++runs;
-        EXPECT_EQ(e.name, "Cancelled");
-        return false;
-    }));
+    EXPECT_FALSE(createElementFromModel(OpenElements(gElements.data(), gElementCount), path,
+                                        "  Cancelled ", [&](TElement& e) {
+                                            ++runs;
+                                            EXPECT_EQ(e.name, "Cancelled");
+                                            return false;
+                                        }));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(gElementCount, 0);
 
-    ASSERT_TRUE(createElementFromModel(path, "Test", [](TElement&) { return true; }));
+    ASSERT_TRUE(createElementFromModel(OpenElements(gElements.data(), gElementCount), path, "Test",
+                                       [](TElement&) { return true; }));
     ASSERT_EQ(gElementCount, 1);
     TElement& e = *gElements[0];
     EXPECT_EQ(e.name, "Test");
@@ -264,10 +266,11 @@ TEST_F(ModelsTest, TheBlankModelWritesAndOpens) {
     auto blank = makeBlankModelElement();
     const std::string path = ModelPath(folder, kBlankModelName);
     ASSERT_TRUE(SaveElementCopy(*blank, platform::NativePath(path)));
-    ASSERT_TRUE(createElementFromModel(path, "From blank", [](TElement& e) {
-        EXPECT_GE(e.milestoneCount, 2);
-        return true;
-    }));
+    ASSERT_TRUE(createElementFromModel(OpenElements(gElements.data(), gElementCount), path,
+                                       "From blank", [](TElement& e) {
+                                           EXPECT_GE(e.milestoneCount, 2);
+                                           return true;
+                                       }));
     EXPECT_EQ(gElements[0]->riskTypes[0].itemCount, 0);
 }
 

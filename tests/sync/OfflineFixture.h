@@ -92,7 +92,8 @@ protected:
         host.replaceLine = [&](const std::string& line) { lines.back() = line; };
         host.askOverwrite = std::move(ask);
         bool cancelled = false;
-        DoAutoExtraction(0, folder_ + root, host, cancelled);
+        DoAutoExtraction(OpenElements(gElements.data(), gElementCount), 0, folder_ + root, host,
+                         cancelled);
         return lines;
     }
 

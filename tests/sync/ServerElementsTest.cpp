@@ -52,6 +52,9 @@ struct Ui : ClientUi {
 class ListWorkspace final : public Workspace {
 public:
     bool hasElements() const override { return gElementCount > 0; }
+    OpenElements openElements() const override {
+        return OpenElements(gElements.data(), gElementCount);
+    }
     int32_t currentElementIndex() const override { return -1; }
     TElement* currentElement() const override { return nullptr; }
     const TElementCommandStates& commandStates() const override { return states_; }
@@ -176,7 +179,7 @@ TEST_F(ServerElements, ConnectAsksForOptionsFirstAndDownloadsAFreshCopy) {
     std::string opened;
     bool first = false;
     ConnectToServer(
-        client,
+        client, workspace.openElements(),
         [&](const std::string& path, int32_t id) {
             opened = path;
             EXPECT_FALSE(platform::fileSystem().exists(platform::NativePath(path)));
@@ -211,7 +214,7 @@ TEST_F(ServerElements, ConnectKeepsTheCachedCopyOfChangesMadeOfflineAndSendsThem
         CloseElement(element);
     }
     ConnectToServer(
-        client,
+        client, workspace.openElements(),
         [&](const std::string& chosen, int32_t id) {
             std::string name = chosen;
             EXPECT_EQ(OpenCachedServerElement(workspace, client, name, static_cast<uint32_t>(id)),
@@ -233,7 +236,8 @@ TEST_F(ServerElements, ConnectCancelledAtTheOptionsNoteDoesNothing) {
     client.options.server.clear();
     boxes.queueAnswer(platform::idCancel);
     bool opened = false;
-    ConnectToServer(client, [&](const std::string&, int32_t) { opened = true; }, {});
+    ConnectToServer(client, workspace.openElements(),
+                    [&](const std::string&, int32_t) { opened = true; }, {});
     EXPECT_FALSE(opened);
     EXPECT_EQ(ui.optionsShown, 0);
 }

@@ -134,7 +134,7 @@ TEST_F(SessionChangesTest, SectionsSeparateKeysAndEndWithARule) {
 }
 
 TEST_F(SessionChangesTest, ReportWithoutEntriesHasHeadingAndEveryElement) {
-    const std::string markup = sessionChangesMarkup();
+    const std::string markup = sessionChangesMarkup(OpenElements(gElements.data(), gElementCount));
     EXPECT_EQ(markup.rfind("|View 100%|\r\n|FONT:Times New Roman;14|\r\n", 0), 0u);
     EXPECT_NE(markup.find("\\C\\BChanges I've Made in this Session\\b\\*"), std::string::npos);
     EXPECT_NE(markup.find("\\BSample plan\\b"), std::string::npos);

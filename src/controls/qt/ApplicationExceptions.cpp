@@ -9,8 +9,22 @@ namespace korva {
 namespace {
 
 ApplicationExceptionHandler gHandler;
+
+// Whether an error is being handled, and whether memory that ran out meanwhile is: each is set
+// only while a Handling guard of it lives, so no error left one set behind.
 bool gHandling = false;
 bool gMemoryHandling = false;
+
+class Handling {
+public:
+    explicit Handling(bool& flag) : flag_(flag) { flag_ = true; }
+    ~Handling() { flag_ = false; }
+    Handling(const Handling&) = delete;
+    Handling& operator=(const Handling&) = delete;
+
+private:
+    bool& flag_;
+};
 
 void reportToStandardError(const TCaughtException& error) {
     std::fprintf(stderr, "Unhandled error while showing another: %s\n", error.message.c_str());
@@ -22,13 +36,12 @@ bool gEnding = false;
 // reaches the handler, once: the handler's out-of-memory path keeps the user's work.
 bool handOverMemoryFailure(const TCaughtException& error) {
     if (!error.outOfMemory || !gHandler || gMemoryHandling) return false;
-    gMemoryHandling = true;
+    const Handling handling(gMemoryHandling);
     try {
         gHandler(error);
     } catch (...) {
         reportToStandardError(describeCurrentException());
     }
-    gMemoryHandling = false;
     return true;
 }
 
@@ -45,7 +58,7 @@ void handleApplicationException() {
         if (!handOverMemoryFailure(error)) reportToStandardError(error);
         return;
     }
-    gHandling = true;
+    const Handling handling(gHandling);
     try {
         if (gHandler)
             gHandler(error);
@@ -55,7 +68,6 @@ void handleApplicationException() {
         const TCaughtException second = describeCurrentException();
         if (error.outOfMemory || !handOverMemoryFailure(second)) reportToStandardError(second);
     }
-    gHandling = false;
 }
 
 bool programIsEnding() {

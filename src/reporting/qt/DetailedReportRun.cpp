@@ -108,7 +108,8 @@ void TfrmDetailRpt::btnCancelClick() {
 }
 
 void GenerateDetailedReport(TPrintDestination destination, const platform::NativePath& layoutFile,
-                            TReportOpts& options, int32_t currentElement, bool& done) {
+                            TReportOpts& options, const OpenElements& elements,
+                            int32_t currentElement, bool& done) {
     done = false;
     // Short of memory the report is skipped (open elements stay as they are).
     std::string meminfo;
@@ -160,7 +161,8 @@ void GenerateDetailedReport(TPrintDestination destination, const platform::Nativ
         return goOn;
     };
     hooks.cancelled = [&] { return form->cancelRequested; };
-    if (!addDetailedReportValues(engine, layout, options, gPrimaryFilter, currentElement, hooks))
+    if (!addDetailedReportValues(engine, layout, options, gPrimaryFilter, elements, currentElement,
+                                 hooks))
         return;
     std::string text = engine.GenerateToString();
     if (form->cancelRequested || engine.Cancelled) return;

@@ -39,6 +39,7 @@ QImage detailedReportCover(const TReportOpts& options);
 // when the viewer printed, saved or wrote the report; the options' fileName then holds the
 // target the viewer left.
 void GenerateDetailedReport(TPrintDestination destination, const platform::NativePath& layoutFile,
-                            TReportOpts& options, int32_t currentElement, bool& done);
+                            TReportOpts& options, const OpenElements& elements,
+                            int32_t currentElement, bool& done);
 
 } // namespace korva

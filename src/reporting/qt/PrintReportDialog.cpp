@@ -95,10 +95,10 @@ ReportGenerator generatorOf(int32_t kind, std::function<ReportWorkspace()> works
                                           "", platform::buttons::OK);
                 return;
             }
-            const int32_t current = workspace ? workspace().currentElementIndex : -1;
+            const ReportWorkspace view = workspace ? workspace() : ReportWorkspace();
             GenerateDetailedReport(destination,
                                    platform::NativePath(platform::programFolder()) / layout, opts,
-                                   current, printed);
+                                   view.elements, view.currentElementIndex, printed);
         };
     }
     // The host of one run, with what the run reads of the workspace.

@@ -19,6 +19,7 @@ namespace {
 // What a report run reads of the workspace, taken when the run starts.
 ReportWorkspace reportWorkspaceOf(const Workspace& w) {
     ReportWorkspace view;
+    view.elements = w.openElements();
     view.currentElementIndex = w.currentElementIndex();
     view.displayShowsClassified = w.displayShowsClassified();
     view.overviewRows = w.services().find(service::kBuildOverviewRows);

@@ -63,8 +63,9 @@ std::string baseliningCaption(const std::string& elementName) {
     return caption + "]";
 }
 
-TBaselining::TBaselining(const ServiceRegistry* services, QWidget* parent)
-    : QDialog(parent), services_(services) {
+TBaselining::TBaselining(const ServiceRegistry* services, const OpenElements& elements,
+                         QWidget* parent)
+    : QDialog(parent), services_(services), elements_(elements) {
     setObjectName("Baselining");
     auto* required = new QGroupBox("Required", this);
     auto* optional = new QGroupBox("Optional", this);
@@ -131,9 +132,7 @@ QPushButton* TBaselining::buttonWithTag(int32_t tag) const {
 }
 
 void TBaselining::run(int32_t tag) {
-    TElement* element = elementIndex_ >= 0 && elementIndex_ < gElementCount
-                            ? gElements[static_cast<size_t>(elementIndex_)].get()
-                            : nullptr;
+    TElement* element = elements_.at(elementIndex_);
     if (!element) return;
     // The dialog opens modally above the hub (hiding a dialog that runs modally would end it).
     if (tag == kKnowledgeBaseTag) {
@@ -154,9 +153,7 @@ void TBaselining::run(int32_t tag) {
 
 void TBaselining::ShowBaselining(int32_t elementIndex) {
     elementIndex_ = elementIndex;
-    TElement* element = elementIndex >= 0 && elementIndex < gElementCount
-                            ? gElements[static_cast<size_t>(elementIndex)].get()
-                            : nullptr;
+    TElement* element = elements_.at(elementIndex);
     if (!element) return;
     setWindowTitle(platform::fromCp1252(baseliningCaption(element->name)));
     if (QPushButton* security = buttonWithTag(10)) security->setVisible(classifiedProcessing);
@@ -205,13 +202,14 @@ void TBaselining::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void installBaselining(ServiceRegistry& services, std::function<void()> refresh) {
-    services.provide<void(int32_t)>(service::kShowBaselining,
-                                    [&services, refresh](int32_t elementIndex) {
-                                        TBaselining hub(&services, QApplication::activeWindow());
-                                        hub.ShowBaselining(elementIndex);
-                                        if (refresh) refresh();
-                                    });
+void installBaselining(ServiceRegistry& services, const OpenElements& elements,
+                       std::function<void()> refresh) {
+    services.provide<void(int32_t)>(
+        service::kShowBaselining, [&services, elements, refresh](int32_t elementIndex) {
+            TBaselining hub(&services, elements, QApplication::activeWindow());
+            hub.ShowBaselining(elementIndex);
+            if (refresh) refresh();
+        });
 }
 
 } // namespace korva

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string_view>
 
+#include "registry/OpenElements.h"
+
 class QPushButton;
 
 namespace korva {
@@ -20,7 +22,8 @@ struct TElement;
 class TBaselining : public QDialog {
     Q_OBJECT
 public:
-    TBaselining(const ServiceRegistry* services, QWidget* parent = nullptr);
+    TBaselining(const ServiceRegistry* services, const OpenElements& elements,
+                QWidget* parent = nullptr);
 
     // Runs the hub modally for the open element at that position.
     void ShowBaselining(int32_t elementIndex);
@@ -35,6 +38,7 @@ private:
     void run(int32_t tag);
 
     const ServiceRegistry* services_;
+    OpenElements elements_;
     int32_t elementIndex_ = -1;
     bool closing_ = false;
 };
@@ -45,6 +49,7 @@ std::string baseliningCaption(const std::string& elementName);
 
 // Provides the Baselining command's service (setup.showBaselining): the hub for the element at
 // the index, then `refresh` (the main window's display refresh).
-void installBaselining(ServiceRegistry& services, std::function<void()> refresh);
+void installBaselining(ServiceRegistry& services, const OpenElements& elements,
+                       std::function<void()> refresh);
 
 } // namespace korva

@@ -44,8 +44,9 @@ QString Letter(int32_t i) {
 
 } // namespace
 
-TElementpropertiesForm::TElementpropertiesForm(TElement& element, QWidget* parent)
-    : QDialog(parent ? parent : MainForm()), session_(element) {
+TElementpropertiesForm::TElementpropertiesForm(TElement& element, const OpenElements& elements,
+                                               QWidget* parent)
+    : QDialog(parent ? parent : MainForm()), elements_(elements), session_(element) {
     setObjectName("ElementpropertiesForm");
     setWindowTitle("Element Properties");
 
@@ -277,9 +278,10 @@ void TElementpropertiesForm::connectControls(QPushButton* btnHelp) {
     });
     connect(btnApplyUdf, &QPushButton::clicked, this, [this] {
         readFields();
-        applyUdfNamesToAll(session_.fields);
+        applyUdfNamesToAll(elements_, session_.fields);
     });
-    connect(btnApplyUds, &QPushButton::clicked, this, [this] { applyUdsToAll(session_.uds); });
+    connect(btnApplyUds, &QPushButton::clicked, this,
+            [this] { applyUdsToAll(elements_, session_.uds); });
     connect(btnOk, &QPushButton::clicked, this, [this] { okClick(); });
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelp(kHelpTopic); });
@@ -418,8 +420,8 @@ bool TElementpropertiesForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-bool ShowElementProperties(TElement& element, QWidget* parent) {
-    TElementpropertiesForm form(element, parent);
+bool ShowElementProperties(TElement& element, const OpenElements& elements, QWidget* parent) {
+    TElementpropertiesForm form(element, elements, parent);
     RegisterChildWindow(&form);
     const bool ok = form.exec() == QDialog::Accepted;
     UnregisterChildWindow(&form);

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 
+#include "registry/OpenElements.h"
 #include "setup/ElementProps.h"
 
 class QCheckBox;
@@ -22,7 +23,8 @@ class TUintEdit;
 class TElementpropertiesForm : public QDialog {
     Q_OBJECT
 public:
-    TElementpropertiesForm(TElement& element, QWidget* parent = nullptr);
+    TElementpropertiesForm(TElement& element, const OpenElements& elements,
+                           QWidget* parent = nullptr);
 
     ElementPropsSession& session() { return session_; }
     void validate();
@@ -75,12 +77,14 @@ private:
     void readFields();
     bool hiddenKey(QKeyEvent* key);
 
+    OpenElements elements_;
     ElementPropsSession session_;
     bool loading_ = false;
     QPoint dragStart_;
 };
 
 // The window for one element; true on Ok.
-bool ShowElementProperties(TElement& element, QWidget* parent = nullptr);
+bool ShowElementProperties(TElement& element, const OpenElements& elements,
+                           QWidget* parent = nullptr);
 
 } // namespace korva

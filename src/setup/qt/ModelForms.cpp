@@ -340,7 +340,7 @@ TfrmNewElement::TfrmNewElement(const std::vector<ModelChoice>& choices, QWidget*
     ElemNameEdit->setFocus();
 }
 
-bool CreateNewElement() {
+bool CreateNewElement(const OpenElements& elements) {
     std::vector<std::string> refused;
     const std::vector<ModelChoice> choices = newElementChoices(knowledgeModelFolders(), &refused);
     if (!refused.empty()) Warn(refusedModelNamesMessage(refused));
@@ -352,7 +352,7 @@ bool CreateNewElement() {
     if (form.exec() != QDialog::Accepted) return false;
     const int row = form.lbxBaselines->currentRow();
     if (row < 0 || static_cast<size_t>(row) >= choices.size()) return false;
-    return createElementFromModel(choices[static_cast<size_t>(row)].path,
+    return createElementFromModel(elements, choices[static_cast<size_t>(row)].path,
                                   TrimmedName(form.ElemNameEdit),
                                   [](TElement& element) { return SetMilestoneDates(element); });
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "registry/OpenElements.h"
 #include "setup/KnowledgeModels.h"
 
 class QComboBox;
@@ -75,6 +76,6 @@ public:
 };
 
 // File > New Element: true when a new element joined the list of open elements.
-bool CreateNewElement();
+bool CreateNewElement(const OpenElements& elements);
 
 } // namespace korva

@@ -23,7 +23,6 @@
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/LedBlock.h"
-#include "model/ModelState.h"
 #include "model/References.h"
 #include "model/Settings.h"
 #include "platform/qt/QtText.h"
@@ -121,7 +120,8 @@ LedBlockModel riskColumnModel(int32_t cells, int32_t ledWidth, int32_t ledHeight
 
 } // namespace
 
-TfrmModiRiskRng::TfrmModiRiskRng(QWidget* parent) : QDialog(parent) {
+TfrmModiRiskRng::TfrmModiRiskRng(const OpenElements& elements, QWidget* parent)
+    : QDialog(parent), elements_(elements) {
     setObjectName(QStringLiteral("frmModiRiskRng"));
     setWindowTitle(QStringLiteral("Edit Risk Matrices"));
     setMinimumSize(900, 500);
@@ -325,10 +325,8 @@ void TfrmModiRiskRng::btnApplyToAllClick() {
     if (ShowOptionalWarning(kApplyToAllWarning, MessageKind::Warning, platform::buttons::OKCancel,
                             gWarningFlags[kRiskApplyToAllSlot]) != platform::idOk)
         return;
-    for (int32_t e = 0; e < gElementCount; ++e) {
-        if (TElement* element = gElements[static_cast<size_t>(e)].get())
-            columns_.applyChangesToElement(*element);
-    }
+    for (TElement* element : elements_)
+        if (element) columns_.applyChangesToElement(*element);
     platform::ui().messageBox(MessageKind::Information, "New risk definitions have been applied.",
                               "", platform::buttons::OK);
 }
@@ -483,8 +481,8 @@ void TfrmModiRiskRng::Panel3Resize() {
     }
 }
 
-void EditRiskMatrices(TElement& element) {
-    TfrmModiRiskRng form(QApplication::activeWindow());
+void EditRiskMatrices(TElement& element, const OpenElements& elements) {
+    TfrmModiRiskRng form(elements, QApplication::activeWindow());
     form.setLevelsFromElement(element);
     if (form.exec() == QDialog::Accepted) form.applyChangesToElement(element);
 }

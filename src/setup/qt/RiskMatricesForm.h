@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "registry/OpenElements.h"
 #include "setup/RiskMatrices.h"
 
 class QFrame;
@@ -23,7 +24,7 @@ class TLEDBlock;
 class TfrmModiRiskRng : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmModiRiskRng(QWidget* parent = nullptr);
+    explicit TfrmModiRiskRng(const OpenElements& elements, QWidget* parent = nullptr);
     ~TfrmModiRiskRng() override;
 
     // Fills all columns from the element's thresholds.
@@ -73,6 +74,7 @@ private:
     void setHelpCursor(bool on);
     void updateColumnCursors();
 
+    OpenElements elements_;
     RiskMatrixColumns columns_;
     PaintLevel level_ = kPaintLow;
     std::array<TLEDBlock*, kRiskMatrixColumns> leds_{};
@@ -90,6 +92,6 @@ private:
 
 // Creates the editor, fills it from the element, shows it modally and on Ok writes the columns
 // into the element.
-void EditRiskMatrices(TElement& element);
+void EditRiskMatrices(TElement& element, const OpenElements& elements);
 
 } // namespace korva

@@ -43,8 +43,9 @@ QString Text(const std::string& cp1252) {
 
 } // namespace
 
-TSecurityInfoForm::TSecurityInfoForm(const TElement& element, QWidget* parent)
-    : QDialog(parent ? parent : MainForm()), session_(element) {
+TSecurityInfoForm::TSecurityInfoForm(const TElement& element, const OpenElements& elements,
+                                     QWidget* parent)
+    : QDialog(parent ? parent : MainForm()), elements_(elements), session_(element) {
     setObjectName("SecurityInfoForm");
     setWindowTitle("Security [Classified Processing] Info");
 
@@ -258,7 +259,7 @@ void TSecurityInfoForm::connectControls(QPushButton* CancelBtn, QPushButton* hel
         if (editLevels) editLevels(session_.info);
     });
     connect(btnApplyDefsToAll, &QPushButton::clicked, this,
-            [this] { applyClassificationLevelsToAll(session_.info); });
+            [this] { applyClassificationLevelsToAll(elements_, session_.info); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { okClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(helpBtn, &QPushButton::clicked, this, [] { ShowHelp(kHelpTopic); });
@@ -417,8 +418,8 @@ TfrmEditSecSource::TfrmEditSecSource(const TSecSource& source, QWidget* parent)
     rule();
 }
 
-bool EditSecurityInfo(TElement& element, QWidget* parent) {
-    TSecurityInfoForm form(element, parent);
+bool EditSecurityInfo(TElement& element, const OpenElements& elements, QWidget* parent) {
+    TSecurityInfoForm form(element, elements, parent);
     RegisterChildWindow(&form);
     const bool ok = form.exec() == QDialog::Accepted;
     UnregisterChildWindow(&form);

@@ -6,6 +6,7 @@
 #include <array>
 #include <functional>
 
+#include "registry/OpenElements.h"
 #include "setup/SecurityInfo.h"
 
 class QCheckBox;
@@ -23,7 +24,8 @@ class TNewVlb;
 class TSecurityInfoForm : public QDialog {
     Q_OBJECT
 public:
-    TSecurityInfoForm(const TElement& element, QWidget* parent = nullptr);
+    TSecurityInfoForm(const TElement& element, const OpenElements& elements,
+                      QWidget* parent = nullptr);
 
     SecurityInfoSession& session() { return session_; }
     void setClassifiedEnabled(bool on);
@@ -74,6 +76,7 @@ private:
     void refreshSources();
     void editSource();
 
+    OpenElements elements_;
     SecurityInfoSession session_;
     bool loading_ = false;
 };
@@ -87,6 +90,6 @@ public:
 };
 
 // The dialog for one element; on OK the element takes the flag and the block. True on OK.
-bool EditSecurityInfo(TElement& element, QWidget* parent = nullptr);
+bool EditSecurityInfo(TElement& element, const OpenElements& elements, QWidget* parent = nullptr);
 
 } // namespace korva

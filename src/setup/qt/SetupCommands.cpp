@@ -27,13 +27,15 @@ void registerSetup(Workspace& workspace) {
     });
     workspace.services().provide(service::kEditPersonnel,
                                  [](TElement& element) { EditPersonnel(element); });
-    workspace.services().provide(service::kShowElementProperties,
-                                 [](TElement& element) { ShowElementProperties(element); });
+    workspace.services().provide(service::kShowElementProperties, [&workspace](TElement& element) {
+        ShowElementProperties(element, workspace.openElements());
+    });
     workspace.services().provide(service::kShowElementNotes, [](TElement& element) {
         ShowElementNotes(element, CurrentUserIsAdmin(element));
     });
-    workspace.services().provide(service::kEditSecurityInfo,
-                                 [](TElement& element) { EditSecurityInfo(element); });
+    workspace.services().provide(service::kEditSecurityInfo, [&workspace](TElement& element) {
+        EditSecurityInfo(element, workspace.openElements());
+    });
     workspace.commands().add({.id = std::string(command::kEditPersonnel),
                               .caption = "Add/Edit &Personnel",
                               .enabled =
@@ -53,16 +55,20 @@ void registerSetup(Workspace& workspace) {
                                  [](TElement& element) { SetMilestoneDates(element); });
     workspace.services().provide(service::kManageKnowledgeModels,
                                  [](TElement& element) { ManageKnowledgeModels(element); });
-    workspace.services().provide(service::kCreateNewElement, [] { return CreateNewElement(); });
+    workspace.services().provide(service::kCreateNewElement, [&workspace] {
+        return CreateNewElement(workspace.openElements());
+    });
     workspace.services().provide(service::kShowWeightsDialog, [&workspace](TElement& element) {
         ShowWeightsDialog(element, &workspace.services());
     });
-    workspace.services().provide(service::kEditRiskMatrices,
-                                 [](TElement& element) { EditRiskMatrices(element); });
+    workspace.services().provide(service::kEditRiskMatrices, [&workspace](TElement& element) {
+        EditRiskMatrices(element, workspace.openElements());
+    });
 
     // The main window's Baselining command opens the hub through this service, keeping the
     // display still while it is open.
-    installBaselining(workspace.services(), [&workspace] { workspace.refresh(true); });
+    installBaselining(workspace.services(), workspace.openElements(),
+                      [&workspace] { workspace.refresh(true); });
 
     // Automated data entry: the actions it collects enter the question's list through the
     // assessment's list edits.

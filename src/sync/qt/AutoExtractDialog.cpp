@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include "controls/qt/FormSaver.h"
-#include "model/ModelState.h"
 #include "model/References.h"
 #include "model/Settings.h"
 #include "platform/FileSystem.h"
@@ -52,8 +51,9 @@ void Warn(const char* text) {
 
 } // namespace
 
-TfrmAutoExtract::TfrmAutoExtract(int32_t elementIndex, QWidget* parent)
-    : QDialog(parent), elementIndex_(elementIndex) {
+TfrmAutoExtract::TfrmAutoExtract(const OpenElements& elements, int32_t elementIndex,
+                                 QWidget* parent)
+    : QDialog(parent), elements_(elements), elementIndex_(elementIndex) {
     setObjectName(QStringLiteral("frmAutoExtract"));
     setWindowTitle(QStringLiteral("Auto-Extract Data"));
     chooseRoot = [this](const std::string& proposed) { return ChooseRoot(this, proposed); };
@@ -147,10 +147,9 @@ TfrmAutoExtract::TfrmAutoExtract(int32_t elementIndex, QWidget* parent)
             platform::displayPath(platform::NativePath(rootFromChosenName(chosen))));
     });
 
-    if (elementIndex_ >= 0 && elementIndex_ < gElementCount && gElements[elementIndex_]) {
-        const TElement& element = *gElements[elementIndex_];
+    if (const TElement* element = elements_.at(elementIndex_)) {
         edtRootFilename_->setText(platform::displayPath(
-            platform::NativePath(proposedExtractRoot(element.fileName.bytes()))));
+            platform::NativePath(proposedExtractRoot(element->fileName.bytes()))));
     }
     rootChanged();
 
@@ -177,8 +176,8 @@ void TfrmAutoExtract::rootChanged() {
         edtRootFilename_->setCursorPosition(caret);
     }
     QString person = QStringLiteral("personnel-name");
-    if (elementIndex_ >= 0 && elementIndex_ < gElementCount && gElements[elementIndex_]) {
-        const TElement& element = *gElements[elementIndex_];
+    if (const TElement* open = elements_.at(elementIndex_)) {
+        const TElement& element = *open;
         for (int32_t i = 0; i < std::clamp(element.personnelCount, 0, kMaxPersonnel); ++i) {
             const TPersonnel* entry = element.personnel.Get(i);
             if (entry && !platform::trimmed(entry->name).empty()) {
@@ -235,7 +234,7 @@ void TfrmAutoExtract::doAutoExtraction(const std::string& root) {
         cursor.insertText(platform::fromCp1252(line));
     };
     host.pump = [] { QApplication::processEvents(); };
-    DoAutoExtraction(elementIndex_, root, host, cancelled_);
+    DoAutoExtraction(elements_, elementIndex_, root, host, cancelled_);
     running_ = false;
     btnCancel_->setEnabled(false);
     btnOk_->setEnabled(true);
@@ -262,8 +261,8 @@ void TfrmAutoExtract::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-bool ShowAutoExtract(int32_t& elementIndex, QWidget* parent) {
-    TfrmAutoExtract dialog(elementIndex, parent);
+bool ShowAutoExtract(const OpenElements& elements, int32_t& elementIndex, QWidget* parent) {
+    TfrmAutoExtract dialog(elements, elementIndex, parent);
     if (gAutoExtractDialogHook) {
         const int hooked = gAutoExtractDialogHook(dialog);
         if (hooked >= 0) return hooked == QDialog::Accepted;

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "registry/OpenElements.h"
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -21,7 +23,7 @@ class TFormSaver;
 class TfrmAutoExtract : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmAutoExtract(int32_t elementIndex, QWidget* parent = nullptr);
+    TfrmAutoExtract(const OpenElements& elements, int32_t elementIndex, QWidget* parent = nullptr);
     ~TfrmAutoExtract() override;
 
     // The save dialog of the root button (tests replace it): the chosen name, empty when none.
@@ -48,6 +50,7 @@ private:
     void rootChanged();
     void doAutoExtraction(const std::string& root);
 
+    OpenElements elements_;
     int32_t elementIndex_;
     bool cancelled_ = false;
     bool running_ = false;
@@ -65,7 +68,8 @@ private:
 };
 
 // The dialog for the open element at that index. True when it closed with OK.
-bool ShowAutoExtract(int32_t& elementIndex, QWidget* parent = nullptr);
+bool ShowAutoExtract(const OpenElements& elements, int32_t& elementIndex,
+                     QWidget* parent = nullptr);
 
 // Installed by tests: runs with the dialog in place of showing it modally and gives the
 // result (-1 shows it after all).

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 
-#include "model/ModelState.h"
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
 #include "registry/WorkspaceApi.h"
@@ -13,13 +12,11 @@
 
 namespace korva {
 
-bool exchangeWithServer() {
+bool exchangeWithServer(const OpenElements& elements) {
     TClientFunctions* client = gClientFunctions;
     if (client == nullptr || !client->Connected()) return false;
     bool ran = false;
-    for (int32_t i = 0; i < gElementCount; ++i) {
-        if (i >= kMaxOpenElements) break;
-        TElement* element = gElements[static_cast<size_t>(i)].get();
+    for (TElement* element : elements) {
         if (element == nullptr || !IsServerElement(*element) || element->serverFileId == 0)
             continue;
         std::string message;
@@ -51,7 +48,7 @@ void registerServerCommands(Workspace& workspace, const std::string& iniFileName
                   .shortcut = "Ctrl+C",
                   .handler = [&workspace, &client] {
                       ConnectToServer(
-                          client,
+                          client, workspace.openElements(),
                           [&workspace](const std::string& path, int32_t id) {
                               workspace.openElementList({platform::NativePath(path)}, true, id,
                                                         false);
@@ -73,7 +70,8 @@ void registerServerCommands(Workspace& workspace, const std::string& iniFileName
                          QGuiApplication::restoreOverrideCursor();
                          return result;
                      });
-    services.provide<bool()>(service::kServerExchange, [] { return exchangeWithServer(); });
+    services.provide<bool()>(service::kServerExchange,
+                             [&workspace] { return exchangeWithServer(workspace.openElements()); });
     services.provide<bool()>(service::kServerConnected, [&client] { return client.Connected(); });
     services.provide<void()>(service::kServerLogout, [&client] {
         if (client.Connected()) client.Logout();

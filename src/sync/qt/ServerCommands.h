@@ -4,6 +4,8 @@
 // changes on refresh and re-create the login window are provided.
 #include <string>
 
+#include "registry/OpenElements.h"
+
 namespace korva {
 
 class TClientFunctions;
@@ -22,6 +24,6 @@ void unregisterServerCommands(Workspace& workspace);
 
 // One exchange with the server for every open server element while connected: updates in,
 // pending changes out. True when it ran.
-bool exchangeWithServer();
+bool exchangeWithServer(const OpenElements& elements);
 
 } // namespace korva

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "controls/qt/ProgressDialogs.h"
-#include "model/ModelState.h"
 #include "model/Settings.h"
 #include "platform/UiServices.h"
 #include "registry/CommandRegistry.h"
@@ -28,9 +27,7 @@ constexpr const char* kMastersOnly =
     "Extract files can only be dropped on to KORVA Master files (*.k4m)!";
 
 std::unique_ptr<TElement>* currentSlot(const Workspace& workspace) {
-    const int32_t index = workspace.currentElementIndex();
-    if (index < 0 || index >= gElementCount || !gElements[index]) return nullptr;
-    return &gElements[index];
+    return workspace.openElements().slot(workspace.currentElementIndex());
 }
 
 void createExtractFiles(Workspace& workspace) {
@@ -46,7 +43,7 @@ void createExtractFiles(Workspace& workspace) {
         // The extraction renames the element and sets its file type while it lets events run:
         // no tick (an autosave of that element) may run in between.
         const MainTimerHold hold;
-        ShowAutoExtract(index, QApplication::activeWindow());
+        ShowAutoExtract(workspace.openElements(), index, QApplication::activeWindow());
     }
     workspace.refresh(false);
 }
@@ -63,8 +60,8 @@ bool mergeInto(Workspace& workspace, const std::string& fileList) {
 void ShowSessionChanges(const Workspace& workspace) {
     if (!currentSlot(workspace)) return;
     std::string target = "PREVIEW:";
-    ShowRtfReport(programSettingsKey(), sessionChangesMarkup(), target, nullptr, nullptr, nullptr,
-                  "Changes I've Made in this Session");
+    ShowRtfReport(programSettingsKey(), sessionChangesMarkup(workspace.openElements()), target,
+                  nullptr, nullptr, nullptr, "Changes I've Made in this Session");
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "update/commands/UpdateCommands.h"
 
-#include "platform/LayerReset.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "registry/CommandRegistry.h"
@@ -11,16 +10,27 @@
 #include "update/qt/AutoUpdate.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
+
+#include <memory>
 
 namespace korva {
 
 namespace {
 
-UpdateCommandState gState;
-QMetaObject::Connection gQuitConnection;
+// What one registration of the commands knows: the command was disabled for good, a check
+// runs, an update waits for the program's end. The commands, the service and the end-of-program
+// handler share it; it goes when the last of them is removed, so a new registration starts
+// afresh.
+struct UpdateCommandState {
+    bool unavailable = false;
+    bool running = false;
+    bool pending = false;
+    // The end-of-program handler lives as long as this state.
+    QObject quitContext;
+};
+using SharedState = std::shared_ptr<UpdateCommandState>;
 
 platform::NativePath runningProgram() {
     return platform::nativePath(QCoreApplication::applicationFilePath());
@@ -30,10 +40,13 @@ platform::NativePath runningProgram() {
 // throws.
 class RunningCheck {
 public:
-    RunningCheck() { gState.running = true; }
-    ~RunningCheck() { gState.running = false; }
+    explicit RunningCheck(UpdateCommandState& state) : state_(state) { state_.running = true; }
+    ~RunningCheck() { state_.running = false; }
     RunningCheck(const RunningCheck&) = delete;
     RunningCheck& operator=(const RunningCheck&) = delete;
+
+private:
+    UpdateCommandState& state_;
 };
 
 // The description file's own name, for the hints: "korva4_files.inf".
@@ -54,21 +67,21 @@ void explainUnavailable(CommandRegistry& commands) {
     commands.setHint(command::kTestUpdateCheck, why);
 }
 
-void markUnavailable(CommandRegistry& commands) {
-    gState.unavailable = true;
+void markUnavailable(UpdateCommandState& state, CommandRegistry& commands) {
+    state.unavailable = true;
     explainUnavailable(commands);
 }
 
 // Looks for the update description file beside the program; without it the commands are
 // unavailable until the program restarts.
-bool descriptionFileFound(CommandRegistry& commands) {
+bool descriptionFileFound(UpdateCommandState& state, CommandRegistry& commands) {
     if (UpdateInfoFileExists(runningProgram())) return true;
-    markUnavailable(commands);
+    markUnavailable(state, commands);
     return false;
 }
 
-bool commandEnabled() {
-    return !gState.unavailable && !gState.running;
+bool commandEnabled(const UpdateCommandState& state) {
+    return !state.unavailable && !state.running;
 }
 
 void closeMainWindow(QWidget* mainWindow) {
@@ -80,18 +93,19 @@ void closeMainWindow(QWidget* mainWindow) {
 }
 
 // The menu command's reaction to the state code.
-void checkFromMenu(bool showStatus, QWidget* mainWindow, CommandRegistry& commands) {
-    if (!descriptionFileFound(commands)) return;
+void checkFromMenu(UpdateCommandState& commandState, bool showStatus, QWidget* mainWindow,
+                   CommandRegistry& commands) {
+    if (!descriptionFileFound(commandState, commands)) return;
     uint8_t state = 0;
     {
-        const RunningCheck running;
+        const RunningCheck running(commandState);
         state = CheckForUpdates(showStatus);
     }
     auto& ui = platform::ui();
     using platform::MessageKind;
     switch (state) {
     case updatestate::kInstalledProgramWaiting:
-        gState.pending = true;
+        commandState.pending = true;
         if (ui.messageBox(MessageKind::Warning, "KORVA needs to be restarted; do that now?", "",
                           platform::buttons::YesNo) == platform::idYes) {
             closeMainWindow(mainWindow);
@@ -103,7 +117,7 @@ void checkFromMenu(bool showStatus, QWidget* mainWindow, CommandRegistry& comman
     case updatestate::kNoDescriptionFile:
         ui.messageBox(MessageKind::Information, "The auto-update function is not available.", "",
                       platform::buttons::OK);
-        markUnavailable(commands);
+        markUnavailable(commandState, commands);
         break;
     case updatestate::kOffline:
         ui.messageBox(MessageKind::Information, "No connection to the internet was detected!", "",
@@ -116,52 +130,45 @@ void checkFromMenu(bool showStatus, QWidget* mainWindow, CommandRegistry& comman
 
 } // namespace
 
-UpdateCommandState& updateCommandState() {
-    return gState;
-}
-
-void resetUpdateCommands() {
-    // A pending update is no longer started at the end: the handler goes with the state.
-    QObject::disconnect(gQuitConnection);
-    gState = {};
-}
-
 void registerUpdate(Workspace& workspace, UpdateCommandHost host) {
     CommandRegistry& commands = workspace.commands();
-    const auto enabled = [](const Workspace&) { return commandEnabled(); };
+    const SharedState state = std::make_shared<UpdateCommandState>();
+    const auto enabled = [state](const Workspace&) { return commandEnabled(*state); };
     const QPointer<QWidget> mainWindow(host.mainWindow);
-    commands.add(
-        {.id = std::string(command::kCheckForUpdates),
-         .caption = "Check for " + host.programName + " &Updates",
-         .enabled = enabled,
-         .handler = [mainWindow, &commands] { checkFromMenu(true, mainWindow, commands); }});
-    commands.add(
-        {.id = std::string(command::kTestUpdateCheck),
-         .caption = "TEST",
-         .hint = "Check for updates without showing the status",
-         .enabled = enabled,
-         .handler = [mainWindow, &commands] { checkFromMenu(false, mainWindow, commands); },
-         .visible = [testMode = std::move(host.testMode)](
-                        const Workspace&) { return testMode && testMode(); }});
-    descriptionFileFound(commands);
+    commands.add({.id = std::string(command::kCheckForUpdates),
+                  .caption = "Check for " + host.programName + " &Updates",
+                  .enabled = enabled,
+                  .handler = [state, mainWindow, &commands] {
+                      checkFromMenu(*state, true, mainWindow, commands);
+                  }});
+    commands.add({.id = std::string(command::kTestUpdateCheck),
+                  .caption = "TEST",
+                  .hint = "Check for updates without showing the status",
+                  .enabled = enabled,
+                  .handler = [state, mainWindow,
+                              &commands] { checkFromMenu(*state, false, mainWindow, commands); },
+                  .visible = [testMode = std::move(host.testMode)](
+                                 const Workspace&) { return testMode && testMode(); }});
+    descriptionFileFound(*state, commands);
     // The registry holds the handlers and the service is withdrawn with them: both may keep it.
-    workspace.services().provide(service::kCheckForUpdates, [&commands] {
-        if (!descriptionFileFound(commands)) return;
-        if (!commandEnabled() || !IsUpdateCheckDue(runningProgram())) return;
-        uint8_t state = 0;
+    workspace.services().provide(service::kCheckForUpdates, [state, &commands] {
+        if (!descriptionFileFound(*state, commands)) return;
+        if (!commandEnabled(*state) || !IsUpdateCheckDue(runningProgram())) return;
+        uint8_t result = 0;
         {
-            const RunningCheck running;
-            state = CheckForUpdates(false);
+            const RunningCheck running(*state);
+            result = CheckForUpdates(false);
         }
-        if (state == updatestate::kInstalledProgramWaiting) StartUpdater();
-        if (state == updatestate::kNoDescriptionFile) markUnavailable(commands);
+        if (result == updatestate::kInstalledProgramWaiting) StartUpdater();
+        if (result == updatestate::kNoDescriptionFile) markUnavailable(*state, commands);
     });
-    // A waiting update is installed once the program has closed its window and ends.
-    QObject::disconnect(gQuitConnection);
+    // A waiting update is installed once the program has closed its window and ends. The
+    // handler goes with the state (its context), when the commands and the service are removed.
     if (auto* app = QCoreApplication::instance()) {
-        gQuitConnection = QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
-            if (gState.pending) {
-                gState.pending = false;
+        UpdateCommandState* const s = state.get();
+        QObject::connect(app, &QCoreApplication::aboutToQuit, &s->quitContext, [s] {
+            if (s->pending) {
+                s->pending = false;
                 StartUpdater();
             }
         });
@@ -172,10 +179,6 @@ void unregisterUpdate(Workspace& workspace) {
     workspace.commands().remove(command::kCheckForUpdates);
     workspace.commands().remove(command::kTestUpdateCheck);
     workspace.services().withdraw(service::kCheckForUpdates);
-    QObject::disconnect(gQuitConnection);
 }
 
 } // namespace korva
-
-KORVA_REGISTER_LAYER_RESET(update_commands, platform::Layer::Update, platform::LayerPart::Qt,
-                           korva::resetUpdateCommands);

@@ -20,18 +20,9 @@ struct UpdateCommandHost {
 
 // Registers the two commands and provides the start-up check (service::kCheckForUpdates). The
 // update description file is looked for here and again whenever a check runs: without it the
-// commands stay disabled until the program restarts.
+// commands stay disabled until the program restarts. Each registration keeps its own state,
+// which goes with unregisterUpdate.
 void registerUpdate(Workspace& workspace, UpdateCommandHost host);
 void unregisterUpdate(Workspace& workspace);
-
-// The state of the commands (tests): the command was disabled for good, a check runs, an
-// update waits for the program's end.
-struct UpdateCommandState {
-    bool unavailable = false;
-    bool running = false;
-    bool pending = false;
-};
-UpdateCommandState& updateCommandState();
-void resetUpdateCommands();
 
 } // namespace korva

@@ -74,7 +74,8 @@ TEST_F(DetailedReportOutput, RtfFileHoldsTheProcessRisks) {
     opts.fileName = folder + "/detailed.rtf";
     ui.queueAnswer(platform::idNo);
     bool done = false;
-    GenerateDetailedReport(pdFile, layoutFile("detailed.rml"), opts, 0, done);
+    GenerateDetailedReport(pdFile, layoutFile("detailed.rml"), opts,
+                           OpenElements(gElements.data(), gElementCount), 0, done);
     ASSERT_TRUE(done);
     QProcess process;
     process.start(soffice, {QStringLiteral("-env:UserInstallation=file://") +
@@ -99,7 +100,8 @@ TEST_F(DetailedReportOutput, HtmlFileHoldsTheProcessRisks) {
     opts.fileName = folder + "/Pl\xE4ne.html";
     ui.queueAnswer(platform::idNo);
     bool done = false;
-    GenerateDetailedReport(pdFile, layoutFile("detailed_web.rml"), opts, 0, done);
+    GenerateDetailedReport(pdFile, layoutFile("detailed_web.rml"), opts,
+                           OpenElements(gElements.data(), gElementCount), 0, done);
     ASSERT_TRUE(done);
     EXPECT_EQ(opts.fileName, folder + "/Pl\xE4ne.html");
     QFile file(QString::fromStdString(folder + "/Pl\u00e4ne.html"));
@@ -117,7 +119,8 @@ std::string LayoutText(const std::string& folder, const std::string& layoutName,
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     const DetailedLayout layout = convertDetailedLayout(file.readAll().toStdString());
     TSpitTemplate engine(false, layout.templateText);
-    EXPECT_TRUE(addDetailedReportValues(engine, layout, opts, gPrimaryFilter, 0, {}));
+    EXPECT_TRUE(addDetailedReportValues(engine, layout, opts, gPrimaryFilter,
+                                        OpenElements(gElements.data(), gElementCount), 0, {}));
     return postProcessDetailedText(engine.GenerateToString(), opts);
 }
 
@@ -312,7 +315,8 @@ TEST_F(DetailedReportOutput, TitledReportsCarryTheCoverPicture) {
     bool done = false;
     opts.fileName = folder + "/titled.html";
     ui.queueAnswer(platform::idNo);
-    GenerateDetailedReport(pdFile, layoutFile("detailed_web.rml"), opts, 0, done);
+    GenerateDetailedReport(pdFile, layoutFile("detailed_web.rml"), opts,
+                           OpenElements(gElements.data(), gElementCount), 0, done);
     ASSERT_TRUE(done);
     const QByteArray html = ReadAll(opts.fileName);
     EXPECT_TRUE(html.contains("<img src=\"data:image/png;base64,")) << html.left(600).toStdString();
@@ -320,7 +324,8 @@ TEST_F(DetailedReportOutput, TitledReportsCarryTheCoverPicture) {
 
     opts.fileName = folder + "/titled.rtf";
     ui.queueAnswer(platform::idNo);
-    GenerateDetailedReport(pdFile, layoutFile("detailed.rml"), opts, 0, done);
+    GenerateDetailedReport(pdFile, layoutFile("detailed.rml"), opts,
+                           OpenElements(gElements.data(), gElementCount), 0, done);
     ASSERT_TRUE(done);
     EXPECT_TRUE(ReadAll(opts.fileName).contains("\\pngblip"));
 }
@@ -330,7 +335,8 @@ TEST_F(DetailedReportOutput, ClassifiedLayoutMarksTheReport) {
     opts.fileName = folder + "/classified.rtf";
     ui.queueAnswer(platform::idNo);
     bool done = false;
-    GenerateDetailedReport(pdFile, layoutFile("detailed.cxl"), opts, 0, done);
+    GenerateDetailedReport(pdFile, layoutFile("detailed.cxl"), opts,
+                           OpenElements(gElements.data(), gElementCount), 0, done);
     classifiedProcessing = false;
     ASSERT_TRUE(done);
     const QByteArray rtf = ReadAll(opts.fileName);
@@ -345,7 +351,8 @@ TEST_F(DetailedReportOutput, ClassifiedLayoutMarksTheReport) {
 
 TEST_F(DetailedReportOutput, UnreadableLayoutIsReported) {
     bool done = true;
-    GenerateDetailedReport(pdFile, layoutFile("missing.rml"), opts, 0, done);
+    GenerateDetailedReport(pdFile, layoutFile("missing.rml"), opts,
+                           OpenElements(gElements.data(), gElementCount), 0, done);
     EXPECT_FALSE(done);
     ASSERT_FALSE(ui.calls().empty());
     EXPECT_EQ(ui.calls().back().text.rfind("Unable to read the report layout file!", 0), 0u);
@@ -408,6 +415,7 @@ TEST_F(DetailedReportOutput, CancelledPreviewLeavesThePrintReportDialogOpen) {
     ReportDialogServices services;
     services.workspace = [] {
         ReportWorkspace workspace;
+        workspace.elements = OpenElements(gElements.data(), gElementCount);
         workspace.currentElementIndex = 0;
         return workspace;
     };

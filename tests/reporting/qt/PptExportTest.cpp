@@ -657,6 +657,7 @@ public:
     }
     static ReportWorkspace Demo() {
         ReportWorkspace workspace;
+        workspace.elements = OpenElements(gElements.data(), gElementCount);
         workspace.currentElementIndex = 0;
         workspace.overviewRows = buildOverviewRows;
         return workspace;

@@ -74,6 +74,7 @@ protected:
 // The demo element current, the rows of the display for the Overview.
 ReportWorkspace demoWorkspace() {
     ReportWorkspace workspace;
+    workspace.elements = OpenElements(gElements.data(), gElementCount);
     workspace.currentElementIndex = 0;
     workspace.overviewRows = buildOverviewRows;
     return workspace;

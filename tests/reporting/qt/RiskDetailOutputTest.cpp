@@ -65,6 +65,7 @@ TEST(RiskDetailOutputTest, RiskDetailReportPrintsToPdfAndPictures) {
     setResetFilterValues(gPrimaryFilter);
     ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
     ReportWorkspace current;
+    current.elements = OpenElements(gElements.data(), gElementCount);
     current.currentElementIndex = 0;
 
     TReportOpts opts = defaultReportOpts(rkRiskDetail);

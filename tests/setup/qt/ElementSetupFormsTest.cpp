@@ -166,7 +166,7 @@ TEST_F(SetupForms, ElementPropertiesOkRuleHiddenFieldAndDrag) {
     auto element = SmallElement();
     element->userVarDefs[0].name = "Cost";
     element->userVarDefs[2].name = "Phase";
-    TElementpropertiesForm form(*element);
+    TElementpropertiesForm form(*element, OpenElements(gElements.data(), gElementCount));
     form.show();
     EXPECT_TRUE(form.btnOk->isEnabled());
     form.ElemNameEdit->setText("  ");
@@ -212,7 +212,7 @@ TEST_F(SetupForms, CancelLeavesTheSavedElementByteIdentical) {
     auto element = SmallElement();
     const std::string before = fileImage(*element);
     {
-        TElementpropertiesForm form(*element);
+        TElementpropertiesForm form(*element, OpenElements(gElements.data(), gElementCount));
         form.editNotes = [](TElement& scratch) { scratch.notes = "Edited in the window"; };
         form.btnViewNotes->click();
         form.ElemNameEdit->setText("Other name");
@@ -262,7 +262,7 @@ TEST_F(SetupForms, SecurityInfoPerTypeAndLevelEditor) {
     auto element = SmallElement();
     element->flags = static_cast<uint16_t>(element->flags & ~kElementFlagClassified);
     InitSecClassInfo(element->secClassInfo);
-    TSecurityInfoForm form(*element);
+    TSecurityInfoForm form(*element, OpenElements(gElements.data(), gElementCount));
     form.show();
     EXPECT_TRUE(form.OKBtn->isEnabled());
     EXPECT_FALSE(form.pnlType->isEnabled());
@@ -322,17 +322,17 @@ TEST_F(SetupForms, HubGraphicsButtonNeedsTheListAndTheViewer) {
     int shown = 0;
     services.provide<void()>(service::kShowHelpGraphics, [&] { ++shown; });
     {
-        TBaselining hub(&services);
+        TBaselining hub(&services, OpenElements(gElements.data(), gElementCount));
         EXPECT_FALSE(hub.findChild<QPushButton*>("HelpGrfsBtn")->isEnabled());
     }
     std::ofstream(folder + "helpgrfs.lst") << "Overview|overview.png\n";
-    TBaselining hub(&services);
+    TBaselining hub(&services, OpenElements(gElements.data(), gElementCount));
     QPushButton* graphics = hub.findChild<QPushButton*>("HelpGrfsBtn");
     ASSERT_TRUE(graphics->isEnabled());
     graphics->click();
     EXPECT_EQ(shown, 1);
     ServiceRegistry none;
-    TBaselining withoutViewer(&none);
+    TBaselining withoutViewer(&none, OpenElements::none());
     EXPECT_FALSE(withoutViewer.findChild<QPushButton*>("HelpGrfsBtn")->isEnabled());
     platform::setProgramFolderForTests("");
 }

@@ -281,7 +281,7 @@ TEST_F(Widgets, HubCountsRunsThatChangedTheElement) {
         e.modified = 1;
     });
     {
-        TBaselining hub(&services);
+        TBaselining hub(&services, OpenElements(gElements.data(), gElementCount));
         EXPECT_FALSE(hub.buttonWithTag(1)->isEnabled()); // nobody provides it yet
         EXPECT_TRUE(hub.buttonWithTag(3)->isEnabled());
         EXPECT_TRUE(hub.buttonWithTag(4)->isEnabled());
@@ -291,7 +291,7 @@ TEST_F(Widgets, HubCountsRunsThatChangedTheElement) {
     EXPECT_EQ(open->baselineCount, count);
     EXPECT_EQ(open->modified, 0);
     {
-        TBaselining hub(&services);
+        TBaselining hub(&services, OpenElements(gElements.data(), gElementCount));
         WhenModalShown([&](QWidget*) {
             hub.buttonWithTag(4)->click();
             hub.buttonWithTag(4)->click();
@@ -343,7 +343,7 @@ TEST(WindowsForALook, HubAndItemDialogs) {
         while (window.isVisible()) QApplication::processEvents(QEventLoop::AllEvents, 50);
     };
     ServiceRegistry services;
-    TBaselining hub(&services);
+    TBaselining hub(&services, OpenElements(gElements.data(), gElementCount));
     hub.setWindowTitle(QString::fromStdString(baseliningCaption(demo->name)));
     look(hub);
     KBNode* category = tree.group(0)->firstChild();

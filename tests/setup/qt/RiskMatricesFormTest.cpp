@@ -77,7 +77,7 @@ protected:
 
 TEST_F(RiskMatricesFormTest, ColumnsShowTheElementsThresholdsInTheLevelStates) {
     TElement* element = openElement();
-    TfrmModiRiskRng form;
+    TfrmModiRiskRng form(OpenElements(gElements.data(), gElementCount));
     form.setLevelsFromElement(*element);
     // Problems, impact 1: low 1, medium 3 of five cells.
     TLEDBlock* column = form.column(2, 1);
@@ -94,7 +94,7 @@ TEST_F(RiskMatricesFormTest, ColumnsShowTheElementsThresholdsInTheLevelStates) {
 
 TEST_F(RiskMatricesFormTest, LeftClickPaintsAndRightOrCtrlClickPicksTheLevel) {
     TElement* element = openElement();
-    TfrmModiRiskRng form;
+    TfrmModiRiskRng form(OpenElements(gElements.data(), gElementCount));
     form.setLevelsFromElement(*element);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -124,7 +124,7 @@ TEST_F(RiskMatricesFormTest, ResetThenCancelLeavesTheElementUnchanged) {
         EXPECT_EQ(form->column(2, 1)->GetLEDState(3), lsOff); // default low 4
         form->CancelBtn->click();
     });
-    EditRiskMatrices(*element);
+    EditRiskMatrices(*element, OpenElements(gElements.data(), gElementCount));
     EXPECT_EQ(element->riskTypes[2].maxLvlLow[0], 1);
     EXPECT_EQ(element->riskTypes[2].maxLvlMed[0], 3);
     EXPECT_EQ(element->modified, 0);
@@ -133,14 +133,14 @@ TEST_F(RiskMatricesFormTest, ResetThenCancelLeavesTheElementUnchanged) {
 TEST_F(RiskMatricesFormTest, OkWritesOnlyChangedThresholds) {
     TElement* element = openElement();
     WhenShown<TfrmModiRiskRng>([](TfrmModiRiskRng* form) { form->OKBtn->click(); });
-    EditRiskMatrices(*element);
+    EditRiskMatrices(*element, OpenElements(gElements.data(), gElementCount));
     EXPECT_EQ(element->modified, 0);
 
     WhenShown<TfrmModiRiskRng>([](TfrmModiRiskRng* form) {
         form->btnReset->click();
         QTest::keyClick(form, Qt::Key_F10);
     });
-    EditRiskMatrices(*element);
+    EditRiskMatrices(*element, OpenElements(gElements.data(), gElementCount));
     EXPECT_EQ(element->modified, 1);
     EXPECT_EQ(element->riskTypes[2].maxLvlLow[0], 4);
     EXPECT_EQ(element->riskTypes[2].maxLvlMed[4], 1);
@@ -160,7 +160,7 @@ TEST_F(RiskMatricesFormTest, ApplyToAllIsKeptByCancelInEveryOpenElement) {
         form->btnApplyToAll->click();
         form->CancelBtn->click();
     });
-    EditRiskMatrices(*first);
+    EditRiskMatrices(*first, OpenElements(gElements.data(), gElementCount));
     ASSERT_EQ(warnings_.calls().size(), 2u);
     EXPECT_NE(warnings_.calls()[0].text.find("for ALL\rcurrently open Elements"),
               std::string::npos);

@@ -26,6 +26,8 @@ TEST(LayerResets, EveryLinkedLayerHasItsResetRegisteredInLayerOrder) {
     std::vector<std::pair<Layer, LayerPart>> registered;
     for (const platform::LayerReset& entry : platform::registeredLayerResets())
         registered.emplace_back(entry.layer, entry.part);
+    // The update commands keep their state with their registration: the update layer's Qt part
+    // has nothing to reset.
     const std::vector<std::pair<Layer, LayerPart>> expected = {
         {Layer::Platform, LayerPart::Core},   {Layer::Model, LayerPart::Core},
         {Layer::Controls, LayerPart::Core},   {Layer::Controls, LayerPart::Qt},
@@ -34,8 +36,8 @@ TEST(LayerResets, EveryLinkedLayerHasItsResetRegisteredInLayerOrder) {
         {Layer::Sync, LayerPart::Core},       {Layer::Sync, LayerPart::Qt},
         {Layer::Setup, LayerPart::Core},      {Layer::Setup, LayerPart::Qt},
         {Layer::Assessment, LayerPart::Core}, {Layer::Assessment, LayerPart::Qt},
-        {Layer::Update, LayerPart::Core},     {Layer::Update, LayerPart::Qt},
-        {Layer::Shell, LayerPart::Core},      {Layer::Shell, LayerPart::Qt},
+        {Layer::Update, LayerPart::Core},     {Layer::Shell, LayerPart::Core},
+        {Layer::Shell, LayerPart::Qt},
     };
     EXPECT_EQ(registered, expected);
 }

@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(OfflineDialogs, AutoExtractCutsTheRootWarnsAndWritesWithProgressLines) {
-    TfrmAutoExtract dialog(0);
+    TfrmAutoExtract dialog(OpenElements(gElements.data(), gElementCount), 0);
     EXPECT_EQ(dialog.rootField()->text().toStdString(), folder_ + "Plant");
     dialog.rootField()->setText(QString::fromStdString(folder_ + "Out.K4x.bak"));
     EXPECT_EQ(dialog.rootField()->text().toStdString(), folder_ + "Out");
