@@ -141,8 +141,8 @@ const char* placeText(Place place) {
     case Place::Extract:
         return "the extract (the element file writer and reader, sync/Extract.cpp)";
     case Place::Merge:
-        return "the merge (its field lists in sync/Merge.cpp and the field's descriptor in "
-               "sync/FieldTable.h)";
+        return "the merge (the field's `mergeAt` in model/ItemFields.cpp and its descriptor's "
+               "merge letter in sync/FieldTable.h)";
     }
     return "";
 }
@@ -157,7 +157,7 @@ bool carries(Place place, const ItemField<Record>& field, bool risk, uint8_t dee
         return field.store != ItemFieldStore::None;
     case Place::Xml:
         // The marking is exported for classified elements only, which the import refuses.
-        return !field.xml.empty() && (field.xmlKinds & (risk ? kOfRisks : kOfTemplates)) &&
+        return !field.xml.empty() && (field.kinds & (risk ? kOfRisks : kOfTemplates)) &&
                field.type != FT::Code;
     case Place::DeepCopy:
         return (field.copies & deepCopies) != 0;
@@ -408,8 +408,8 @@ protected:
         compare();
         for (const std::string_view code : expected)
             EXPECT_EQ(sink.codes.count(std::string(code)), 1u)
-                << kind << " " << code << " is not compared: its record's list in "
-                << "sync/Compare.cpp lacks it";
+                << kind << " " << code << " is not compared: give it its place in the "
+                << "comparison (`compareAt` in model/ItemFields.cpp)";
     }
 
     syncfix::Sample s = syncfix::makeSample();
