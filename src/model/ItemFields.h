@@ -4,12 +4,12 @@
 // field has its name, what kind of value it holds, which copies take it, its four-character
 // change-log code, its XML element name and the element-file record it is stored in.
 //
-// The deep copy, the item editors' copies, the change-log comparison and the merge walk these
-// tables. The element file reader and writer stay hand-written (the format fixes their order
-// and their repairs), as do the XML writer and reader (each kind has its own order there, and
-// the reader its ranges and older tags) and the change-log descriptors of sync/FieldTable.h; the
-// field-round-trip tests walk these tables and fail, naming the field and the place, when one of
-// them loses a described field. See "Adding a field" in CONTRIBUTING.md.
+// The deep copy, the item editors' copies, the change-log comparison, the merge and the XML
+// writer walk these tables. The element file reader and writer stay hand-written (the format
+// fixes their order and their repairs), as do the XML reader (its ranges and older tags) and the
+// change-log descriptors of sync/FieldTable.h; the field-round-trip tests walk these tables and
+// fail, naming the field and the place, when one of them loses a described field. See "Adding a
+// field" in CONTRIBUTING.md.
 //
 // Not described: the kind tag, the owner pointers, a template's question link and the action
 // lists (structure the copies rebuild), and the read mark of the administrator messages (state
@@ -111,6 +111,11 @@ template <class Record> struct ItemField {
     uint8_t compareAt = 0;
     uint8_t riskCompareAt = 0;
     uint8_t mergeAt = 0;
+    // The field's place among the XML elements of its record, in rising order; 0 when the
+    // record's XML text does not walk it. Product risks and problems take `riskXmlAt` where it
+    // is not 0.
+    uint8_t xmlAt = 0;
+    uint8_t riskXmlAt = 0;
 
     ItemFieldRef of(Record& record) const { return at(record); }
     // Read-only access goes through the same accessor.
@@ -118,6 +123,7 @@ template <class Record> struct ItemField {
     std::string_view codeFor(bool risk) const {
         return risk && !riskCode.empty() ? riskCode : code;
     }
+    uint8_t xmlAtFor(bool risk) const { return risk && riskXmlAt != 0 ? riskXmlAt : xmlAt; }
     uint8_t compareAtFor(bool risk) const {
         return risk && riskCompareAt != 0 ? riskCompareAt : compareAt;
     }
