@@ -5,11 +5,11 @@
 // change-log code, its XML element name and the element-file record it is stored in.
 //
 // The deep copy, the item editors' copies, the change-log comparison, the merge and the XML
-// writer walk these tables. The element file reader and writer stay hand-written (the format
-// fixes their order and their repairs), as do the XML reader (its ranges and older tags) and the
-// change-log descriptors of sync/FieldTable.h; the field-round-trip tests walk these tables and
-// fail, naming the field and the place, when one of them loses a described field. See "Adding a
-// field" in CONTRIBUTING.md.
+// writer and reader walk these tables. The element file reader and writer stay hand-written
+// (the format fixes their order and their repairs), as do the XML reader's older tags and
+// irregular fields and the change-log descriptors of sync/FieldTable.h; the field-round-trip
+// tests walk these tables and fail, naming the field and the place, when one of them loses a
+// described field. See "Adding a field" in CONTRIBUTING.md.
 //
 // Not described: the kind tag, the owner pointers, a template's question link and the action
 // lists (structure the copies rebuild), and the read mark of the administrator messages (state

@@ -135,8 +135,8 @@ const char* placeText(Place place) {
         return "the element file writer and reader (model/ElementFileItems.cpp, "
                "ElementFileGroups.cpp)";
     case Place::Xml:
-        return "the XML export and import (the field's `xmlAt` in model/ItemFields.cpp, its "
-               "tag in model/XmlFields.cpp)";
+        return "the XML export and import (the field's `xmlAt` in model/ItemFields.cpp; an "
+               "irregular form in model/XmlWriter.cpp and model/XmlFields.cpp)";
     case Place::DeepCopy:
         return "the deep copy (the field's copies in model/ItemFields.cpp)";
     case Place::Extract:
