@@ -4,12 +4,12 @@
 // field has its name, what kind of value it holds, which copies take it, its four-character
 // change-log code, its XML element name and the element-file record it is stored in.
 //
-// The deep copy and the item editors' copies walk these tables. The element file reader and
-// writer stay hand-written (the format fixes their order and their repairs), as do the XML
-// writer and reader (each kind has its own order there, and the reader its ranges and older
-// tags) and the change-log descriptors of sync/FieldTable.h; the field-round-trip tests walk
-// these tables and fail, naming the field and the place, when one of them loses a described
-// field. See "Adding a field" in CONTRIBUTING.md.
+// The deep copy, the item editors' copies, the change-log comparison, the merge and the XML
+// writer and reader walk these tables. The element file reader and writer stay hand-written
+// (the format fixes their order and their repairs), as do the XML reader's older tags and
+// irregular fields and the change-log descriptors of sync/FieldTable.h; the field-round-trip
+// tests walk these tables and fail, naming the field and the place, when one of them loses a
+// described field. See "Adding a field" in CONTRIBUTING.md.
 //
 // Not described: the kind tag, the owner pointers, a template's question link and the action
 // lists (structure the copies rebuild), and the read mark of the administrator messages (state
@@ -73,8 +73,8 @@ enum class ItemFieldStore : uint8_t {
     Data,   // the record's data record
 };
 
-// The kinds of record a shared field belongs to in the XML file and the change log. For the
-// fields of action items, Templates stands for the actions of questions.
+// The kinds of record a shared field belongs to in the XML file, the comparison and the merge.
+// For the fields of action items, Templates stands for the actions of questions.
 enum ItemFieldKinds : uint8_t {
     kOfTemplates = 1,
     kOfRisks = 2, // product risks and problems
@@ -98,16 +98,34 @@ template <class Record> struct ItemField {
     // know the field.
     std::string_view code = {};
     std::string_view riskCode = {};
-    // The XML element the field is exported as, and the kinds that export it; empty when the
-    // XML file does not carry it.
+    // The XML element the field is exported as; empty when the XML file does not carry it.
     std::string_view xml = {};
-    uint8_t xmlKinds = kOfAll;
+    // The kinds of record that export the field to XML and, among the fields of action items,
+    // that compare and merge it.
+    uint8_t kinds = kOfAll;
+    // The field's place in its record's change-log comparison and in its record's merge: the
+    // fields are walked in rising order, and 0 leaves the field out. The comparison takes a
+    // field only under a code whose descriptor (sync/FieldTable.h) has a log letter, the merge
+    // only under one with a merge letter. Templates take `compareAt`, product risks and
+    // problems `riskCompareAt` where it is not 0.
+    uint8_t compareAt = 0;
+    uint8_t riskCompareAt = 0;
+    uint8_t mergeAt = 0;
+    // The field's place among the XML elements of its record, in rising order; 0 when the
+    // record's XML text does not walk it. Product risks and problems take `riskXmlAt` where it
+    // is not 0.
+    uint8_t xmlAt = 0;
+    uint8_t riskXmlAt = 0;
 
     ItemFieldRef of(Record& record) const { return at(record); }
     // Read-only access goes through the same accessor.
     ItemFieldRef of(const Record& record) const { return at(const_cast<Record&>(record)); }
     std::string_view codeFor(bool risk) const {
         return risk && !riskCode.empty() ? riskCode : code;
+    }
+    uint8_t xmlAtFor(bool risk) const { return risk && riskXmlAt != 0 ? riskXmlAt : xmlAt; }
+    uint8_t compareAtFor(bool risk) const {
+        return risk && riskCompareAt != 0 ? riskCompareAt : compareAt;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "model/XmlFields.h"
 
 #include "model/ItemCaptions.h"
+#include "model/ItemFields.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
 #include "model/XmlWriter.h"
@@ -13,8 +14,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 
 namespace korva {
 
@@ -180,56 +183,94 @@ void readTrend(std::string_view value, TItem& item) {
     item.earlierLevel = value.size() > 1 ? value[1] : ' ';
 }
 
-// The fields templates, product risks and problems share.
-bool readItemField(std::string_view tag, std::string_view value, TElement& element, TItem& item) {
-    if (tag == "name") {
-        item.name = value;
-    } else if (tag == "idnum") {
+// True when the element name `name` is `tag` (lower case), ignoring ASCII case.
+bool isTag(std::string_view name, std::string_view tag) {
+    return name.size() == tag.size() && startsWithNoCase(name, 0, tag);
+}
+
+// The value of a described field read from its element, in the form its kind of value takes.
+template <class Record>
+void readFieldValue(std::string_view tag, std::string_view value, TElement& element,
+                    const ItemField<Record>& field, Record& record) {
+    const ItemFieldRef ref = field.of(record);
+    switch (field.type) {
+    case ItemFieldType::Person:
+        *std::get<uint32_t*>(ref) = ParseXmlPerson(element, value);
+        return;
+    case ItemFieldType::Date:
+        *std::get<int32_t*>(ref) = ParseXmlDate(value);
+        return;
+    case ItemFieldType::Percent:
+        *std::get<float*>(ref) = static_cast<float>(ParseXmlFraction(value));
+        return;
+    case ItemFieldType::Identity:
+        *std::get<uint32_t*>(ref) = ParseXmlUnsigned(value);
+        return;
+    case ItemFieldType::Code:
+        *std::get<int32_t*>(ref) = Code(value);
+        return;
+    case ItemFieldType::History:
+        readHistory(tag, value, *std::get<THistory*>(ref));
+        return;
+    default:
+        break;
+    }
+    std::visit(
+        [&](auto* target) {
+            using V = std::remove_pointer_t<decltype(target)>;
+            if constexpr (std::is_same_v<V, TText>) {
+                *target = value;
+            } else if constexpr (std::is_integral_v<V>) {
+                switch (field.type) {
+                case ItemFieldType::Impact:
+                    *target = static_cast<V>(Impact(value));
+                    break;
+                case ItemFieldType::Likelihood:
+                    *target = static_cast<V>(Likelihood(value));
+                    break;
+                case ItemFieldType::Weight:
+                    *target = static_cast<V>(ParseXmlInt(value, 0, 1000, 10));
+                    break;
+                default:
+                    if constexpr (std::is_same_v<V, uint16_t>) {
+                        // The user-defined flags are written as the letters of the flags set.
+                        if (field.type == ItemFieldType::Bits && field.name == "udf") {
+                            orLetters(value, *target);
+                            break;
+                        }
+                    }
+                    *target = Checked<V>(tag, value, fullInt(value));
+                }
+            }
+        },
+        ref);
+}
+
+// Reads the described field of `fields` whose element `tag` names, among the fields the kinds
+// `kinds` carry; false when none is. The selections (udv), the answer and the item number are
+// read by the readers of their records.
+template <class Record>
+bool readDescribedField(std::string_view tag, std::string_view value, TElement& element,
+                        std::span<const ItemField<Record>> fields, uint8_t kinds, Record& record) {
+    for (const ItemField<Record>& field : fields) {
+        if (field.xml.empty() || !(field.kinds & kinds) || !isTag(field.xml, tag)) continue;
+        if (field.type == ItemFieldType::Codes || field.type == ItemFieldType::Answer) continue;
+        readFieldValue(tag, value, element, field, record);
+        return true;
+    }
+    return false;
+}
+
+// The fields templates, product risks and problems share: the described ones, and the older
+// tags and the irregular ones.
+bool readItemField(std::string_view tag, std::string_view value, TElement& element, TItem& item,
+                   uint8_t kind) {
+    if (tag == "idnum") {
         // numbered from the nesting
     } else if (tag == "riskidnum") {
         const int32_t n = fullInt(value);
         if (RegisterRiskIdNum(n)) item.riskidnum = n;
-    } else if (tag == "initialize") {
-        item.initialize = ParseXmlPerson(element, value);
-    } else if (tag == "monitor") {
-        item.monitor = ParseXmlPerson(element, value);
-    } else if (tag == "approve") {
-        item.approve = ParseXmlPerson(element, value);
-    } else if (tag == "lastupdate") {
-        item.lastUpdate = ParseXmlDate(value);
-    } else if (tag == "beginactivitypct") {
-        item.beginActivityPct = static_cast<float>(ParseXmlFraction(value));
-    } else if (tag == "beginactivityms") {
-        item.beginActivityMS = ByteField(tag, value);
-    } else if (tag == "begactivitydate") {
-        item.begActivityDate = ParseXmlDate(value);
-    } else if (tag == "endactivitypct") {
-        item.endActivityPct = static_cast<float>(ParseXmlFraction(value));
-    } else if (tag == "endactivityms") {
-        item.endActivityMS = ByteField(tag, value);
-    } else if (tag == "endactivitydate") {
-        item.endActivityDate = ParseXmlDate(value);
-    } else if (tag == "weight") {
-        item.weight = ParseXmlInt(value, 0, 1000, 10);
-    } else if (tag == "udf") {
-        orLetters(value, item.udf);
     } else if (readUdv(tag, value, item)) {
-    } else if (tag == "perfimpact") {
-        item.perfImpact = Impact(value);
-    } else if (tag == "safeimpact") {
-        item.safeImpact = Impact(value);
-    } else if (tag == "costimpact") {
-        item.costImpact = Impact(value);
-    } else if (tag == "schdimpact") {
-        item.schdImpact = Impact(value);
-    } else if (tag == "oldperfimpact") {
-        item.oldPerfImpact = Impact(value);
-    } else if (tag == "oldsafeimpact") {
-        item.oldSafeImpact = Impact(value);
-    } else if (tag == "oldcostimpact") {
-        item.oldCostImpact = Impact(value);
-    } else if (tag == "oldschdimpact") {
-        item.oldSchdImpact = Impact(value);
     } else if (tag == "perfimpactnrx") {
         item.perfImpact = doubledImpact(tag, value);
     } else if (tag == "safeimpactnrx") {
@@ -238,26 +279,10 @@ bool readItemField(std::string_view tag, std::string_view value, TElement& eleme
         item.costImpact = doubledImpact(tag, value);
     } else if (tag == "schdimpactnrx") {
         item.schdImpact = doubledImpact(tag, value);
-    } else if (tag == "affectscost") {
-        item.affectsCost = ByteField(tag, value);
-    } else if (tag == "affectsschd") {
-        item.affectsSchd = ByteField(tag, value);
-    } else if (tag == "affectsperf") {
-        item.affectsPerf = ByteField(tag, value);
-    } else if (tag == "flags") {
-        item.flags = wordField(tag, value);
-    } else if (tag == "notes") {
-        item.notes = value;
-    } else if (tag == "admin") {
-        item.admin.text = value;
-    } else if (tag == "classified") {
-        item.classified = Code(value);
-    } else if (tag == "historydata") {
-        readHistory(tag, value, item.history);
     } else if (tag == "xtrend") {
         readTrend(value, item);
     } else {
-        return false;
+        return readDescribedField(tag, value, element, sharedItemFields(), kind, item);
     }
     return true;
 }
@@ -730,15 +755,8 @@ bool ReadXmlCategoryField(std::string_view tag, std::string_view value, TElement
 
 bool ReadXmlTemplateField(std::string_view tag, std::string_view value, TElement& element,
                           TTemplate& item) {
-    if (tag == "tempinfo") {
-        item.tempInfo = value;
-        return true;
-    }
-    if (tag == "objectid") {
-        item.objectId = ParseXmlUnsigned(value);
-        return true;
-    }
-    return readItemField(tag, value, element, item);
+    return readDescribedField(tag, value, element, templateFields(), kOfTemplates, item) ||
+           readItemField(tag, value, element, item, kOfTemplates);
 }
 
 bool ReadXmlGroupField(std::string_view tag, std::string_view value, TElement& element,
@@ -765,32 +783,12 @@ bool ReadXmlGroupField(std::string_view tag, std::string_view value, TElement& e
 
 bool ReadXmlRiskField(std::string_view tag, std::string_view value, TElement& element,
                       TProdRisk& item) {
-    if (tag == "desc") {
-        item.desc = value;
-    } else if (tag == "objectid") {
-        item.objectId = ParseXmlUnsigned(value);
-    } else if (tag == "perform") {
-        item.perform = ParseXmlPerson(element, value);
-    } else if (tag == "probability") {
-        item.probability = Likelihood(value);
-    } else if (tag == "origprobability") {
-        item.origProbability = Likelihood(value);
-    } else if (tag == "origcostimpact") {
-        item.origCostImpact = Impact(value);
-    } else if (tag == "origschdimpact") {
-        item.origSchdImpact = Impact(value);
-    } else if (tag == "origperfimpact") {
-        item.origPerfImpact = Impact(value);
-    } else if (tag == "origsafeimpact") {
-        item.origSafeImpact = Impact(value);
-    } else if (tag == "reffiles") {
-        item.refFiles = value;
-    } else if (tag == "risklevel") {
+    if (tag == "risklevel") {
         item.level = value.empty() ? ' ' : value[0];
-    } else {
-        return readItemField(tag, value, element, item);
+        return true;
     }
-    return true;
+    return readDescribedField(tag, value, element, prodRiskFields(), kOfRisks, item) ||
+           readItemField(tag, value, element, item, kOfRisks);
 }
 
 bool ReadXmlQuestionField(std::string_view tag, std::string_view value, TElement& element,
@@ -801,12 +799,6 @@ bool ReadXmlQuestionField(std::string_view tag, std::string_view value, TElement
     } else if (tag == "futureform" || tag == "activeform") {
         question.futureForm = value;
         CompactText(question.futureForm);
-    } else if (tag == "objectid") {
-        question.objectId = ParseXmlUnsigned(value);
-    } else if (tag == "compliant") {
-        question.compliant = smallField(tag, value);
-    } else if (tag == "partial") {
-        question.partial = ByteField(tag, value);
     } else if (tag == "answer") {
         question.answer = parseXmlAnswer(value);
     } else if (tag == "response") {
@@ -814,62 +806,17 @@ bool ReadXmlQuestionField(std::string_view tag, std::string_view value, TElement
     } else if (tag == "maxweight") {
         const uint16_t weight = wordField(tag, value);
         question.maxWeight = weight < 1 || weight > 1000 ? 10 : weight;
-    } else if (tag == "lastupdate") {
-        question.lastUpdate = ParseXmlDate(value);
-    } else if (tag == "reffile") {
-        question.refFile = value;
-    } else if (tag == "keywords") {
-        question.keywords = value;
-    } else if (tag == "perform") {
-        question.perform = ParseXmlPerson(element, value);
-    } else if (tag == "reference") {
-        question.reference = value;
-    } else if (tag == "notes") {
-        question.notes = value;
-    } else if (tag == "admin") {
-        question.admin.text = value;
-    } else if (tag == "flags") {
-        question.flags = wordField(tag, value);
-    } else if (tag == "classified") {
-        question.classified = Code(value);
-    } else if (tag == "historydata") {
-        readHistory(tag, value, question.history);
     } else {
-        return false;
+        return readDescribedField(tag, value, element, questionFields(), kOfAll, question);
     }
     return true;
 }
 
-bool ReadXmlActionField(std::string_view tag, std::string_view value, TElement& /*element*/,
+bool ReadXmlActionField(std::string_view tag, std::string_view value, TElement& element,
                         bool withRatings, TActionItem& action) {
-    if (tag == "text") {
-        action.text = value;
-    } else if (tag == "duedate") {
-        action.dueDate = ParseXmlDate(value);
-    } else if (tag == "completed") {
-        action.completed = ParseXmlDate(value);
-    } else if (tag == "begindate") {
-        action.beginDate = ParseXmlDate(value);
-    } else if (tag == "started") {
-        action.started = ParseXmlDate(value);
-    } else if (tag == "description") {
-        action.description = value;
-    } else if (tag == "objectid") {
-        action.objectId = ParseXmlUnsigned(value);
-    } else if (withRatings && tag == "probability") {
-        action.probability = Likelihood(value);
-    } else if (withRatings && tag == "perfimpact") {
-        action.perfImpact = Impact(value);
-    } else if (withRatings && tag == "safeimpact") {
-        action.safeImpact = Impact(value);
-    } else if (withRatings && tag == "costimpact") {
-        action.costImpact = Impact(value);
-    } else if (withRatings && tag == "schdimpact") {
-        action.schdImpact = Impact(value);
-    } else {
-        return false;
-    }
-    return true;
+    // Only the actions of product risks and problems carry the ratings expected after them.
+    return readDescribedField(tag, value, element, actionFields(),
+                              withRatings ? kOfRisks : kOfTemplates, action);
 }
 
 bool ReadXmlSecClassField(std::string_view tag, std::string_view value, TSecClassInfo& info) {

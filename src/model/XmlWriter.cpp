@@ -1,6 +1,7 @@
 #include "model/XmlWriter.h"
 
 #include "model/ItemCaptions.h"
+#include "model/ItemFields.h"
 #include "model/Settings.h"
 #include "model/TextLines.h"
 #include "model/UteqDates.h"
@@ -12,9 +13,12 @@
 #include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <variant>
+#include <vector>
 
 namespace korva {
 
@@ -115,33 +119,104 @@ bool elementClassified() {
     return gXmlElement && (gXmlElement->flags & kElementFlagClassified) != 0;
 }
 
-void udvLines(std::string& out, int32_t depth, const TItem& item) {
-    static constexpr std::string_view kNames[kUserVarDefCount] = {"udvA", "udvB", "udvC", "udvD",
-                                                                  "udvE", "udvF", "udvG", "udvH"};
-    if (!gXmlElement) return;
-    for (size_t i = 0; i < std::size(kNames); ++i) {
-        if (gXmlElement->userVarDefs[i].active)
-            Line(out, depth, kNames[i], CodeToText(item.udv[i]));
+// The XML fields of a record of kind Own: those it shares with the other items (when Own is an
+// item) and its own, in the order of their places.
+template <class Own> struct XmlField {
+    uint8_t at;
+    const ItemField<TItem>* shared;
+    const ItemField<Own>* own;
+};
+
+template <class Own>
+std::vector<XmlField<Own>> xmlFieldsOf(std::span<const ItemField<TItem>> shared,
+                                       std::span<const ItemField<Own>> own, bool risk) {
+    std::vector<XmlField<Own>> fields;
+    const uint8_t kind = risk ? kOfRisks : kOfTemplates;
+    for (const ItemField<TItem>& field : shared)
+        if (field.xmlAtFor(risk) != 0 && (field.kinds & kind))
+            fields.push_back({field.xmlAtFor(risk), &field, nullptr});
+    for (const ItemField<Own>& field : own)
+        if (field.xmlAtFor(risk) != 0 && (field.kinds & kind))
+            fields.push_back({field.xmlAtFor(risk), nullptr, &field});
+    std::stable_sort(fields.begin(), fields.end(),
+                     [](const XmlField<Own>& a, const XmlField<Own>& b) { return a.at < b.at; });
+    return fields;
+}
+
+// One described field as its XML element, in the form its kind of value takes there. False
+// for the kinds of value the record's writer gives a form of its own (the answer).
+template <class Record>
+bool describedLine(std::string& out, int32_t depth, const ItemField<Record>& field,
+                   const Record& record, bool actionDates) {
+    const std::string_view name = field.xml;
+    const ItemFieldRef ref = field.of(record);
+    switch (field.type) {
+    case ItemFieldType::Answer:
+        return false;
+    case ItemFieldType::Person:
+        personLine(out, depth, name, *std::get<uint32_t*>(ref));
+        return true;
+    case ItemFieldType::Date:
+        if (actionDates)
+            actionDateLine(out, depth, name, *std::get<int32_t*>(ref));
+        else
+            DateLine(out, depth, name, *std::get<int32_t*>(ref));
+        return true;
+    case ItemFieldType::Percent:
+        Line(out, depth, name, xmlFraction(*std::get<float*>(ref)));
+        return true;
+    case ItemFieldType::Code:
+        // The marking goes out with classified elements only.
+        if (elementClassified()) Line(out, depth, name, CodeToText(*std::get<int32_t*>(ref)));
+        return true;
+    case ItemFieldType::Codes: {
+        // One element per active selection: udvA .. udvH.
+        const UdvCodes& codes = *std::get<UdvCodes*>(ref);
+        if (!gXmlElement) return true;
+        for (size_t i = 0; i < codes.size(); ++i) {
+            if (gXmlElement->userVarDefs[i].active)
+                Line(out, depth, std::string(name) + static_cast<char>('A' + i),
+                     CodeToText(codes[i]));
+        }
+        return true;
     }
+    case ItemFieldType::History:
+        Line(out, depth, name, xmlHistoryText(*std::get<THistory*>(ref)));
+        return true;
+    default:
+        break;
+    }
+    std::visit(
+        [&](auto* value) {
+            using V = std::remove_pointer_t<decltype(value)>;
+            if constexpr (std::is_same_v<V, TText>) {
+                Line(out, depth, name, value->view());
+            } else if constexpr (std::is_integral_v<V>) {
+                // The user-defined flags as the letters of the flags set.
+                if (field.type == ItemFieldType::Bits && name == "udf")
+                    Line(out, depth, name, xmlLetterBits(static_cast<uint8_t>(*value), 8));
+                else
+                    Line(out, depth, name, static_cast<int64_t>(*value));
+            }
+        },
+        ref);
+    return true;
 }
 
-void activityLines(std::string& out, int32_t depth, const TItem& item) {
-    Line(out, depth, "beginActivityPct", xmlFraction(item.beginActivityPct));
-    Line(out, depth, "beginActivityMS", item.beginActivityMS);
-    DateLine(out, depth, "begActivityDate", item.begActivityDate);
-    Line(out, depth, "endActivityPct", xmlFraction(item.endActivityPct));
-    Line(out, depth, "endActivityMS", item.endActivityMS);
-    DateLine(out, depth, "endActivityDate", item.endActivityDate);
-}
-
-void oldImpactAndAffectsLines(std::string& out, int32_t depth, const TItem& item) {
-    Line(out, depth, "oldPerfImpact", item.oldPerfImpact);
-    Line(out, depth, "oldSafeImpact", item.oldSafeImpact);
-    Line(out, depth, "oldCostImpact", item.oldCostImpact);
-    Line(out, depth, "oldSchdImpact", item.oldSchdImpact);
-    Line(out, depth, "affectsCost", item.affectsCost);
-    Line(out, depth, "affectsSchd", item.affectsSchd);
-    Line(out, depth, "affectsPerf", item.affectsPerf);
+// The described fields of an item in their order.
+template <class Own> void itemLines(std::string& out, int32_t depth, const Own& item) {
+    static const std::vector<XmlField<Own>> fields = [] {
+        if constexpr (std::is_same_v<Own, TTemplate>)
+            return xmlFieldsOf<Own>(sharedItemFields(), templateFields(), false);
+        else
+            return xmlFieldsOf<Own>(sharedItemFields(), prodRiskFields(), true);
+    }();
+    for (const XmlField<Own>& field : fields) {
+        if (field.shared)
+            describedLine<TItem>(out, depth, *field.shared, item, false);
+        else
+            describedLine<Own>(out, depth, *field.own, item, false);
+    }
 }
 
 const char* classTypeName(char type) {
@@ -492,112 +567,51 @@ std::string CategoryXmlText(const TCategory& category, int32_t depth) {
 
 std::string TemplateXmlText(const TTemplate& item, int32_t depth) {
     std::string out;
-    Line(out, depth, "name", item.name);
-    Line(out, depth, "riskidnum", item.riskidnum);
-    personLine(out, depth, "initialize", item.initialize);
-    personLine(out, depth, "monitor", item.monitor);
-    personLine(out, depth, "approve", item.approve);
-    DateLine(out, depth, "lastUpdate", item.lastUpdate);
-    activityLines(out, depth, item);
-    Line(out, depth, "weight", item.weight);
-    Line(out, depth, "udf", xmlLetterBits(static_cast<uint8_t>(item.udf), 8));
-    udvLines(out, depth, item);
-    Line(out, depth, "perfImpact", item.perfImpact);
-    Line(out, depth, "safeImpact", item.safeImpact);
-    Line(out, depth, "costImpact", item.costImpact);
-    Line(out, depth, "schdImpact", item.schdImpact);
-    oldImpactAndAffectsLines(out, depth, item);
-    Line(out, depth, "flags", item.flags);
-    Line(out, depth, "tempInfo", item.tempInfo);
-    Line(out, depth, "notes", item.notes);
-    Line(out, depth, "admin", item.admin.text);
-    if (elementClassified()) Line(out, depth, "classified", CodeToText(item.classified));
-    Line(out, depth, "historydata", xmlHistoryText(item.history));
+    itemLines(out, depth, item);
     out += "\r\n";
     return out;
 }
 
 std::string RiskXmlText(const TProdRisk& item, int32_t depth) {
     std::string out;
-    Line(out, depth, "name", item.name);
-    Line(out, depth, "riskidnum", item.riskidnum);
-    Line(out, depth, "desc", item.desc);
-    personLine(out, depth, "initialize", item.initialize);
-    personLine(out, depth, "monitor", item.monitor);
-    personLine(out, depth, "approve", item.approve);
-    personLine(out, depth, "perform", item.perform);
-    Line(out, depth, "weight", item.weight);
-    Line(out, depth, "probability", item.probability);
-    Line(out, depth, "origProbability", item.origProbability);
-    DateLine(out, depth, "lastUpdate", item.lastUpdate);
-    activityLines(out, depth, item);
-    Line(out, depth, "udf", xmlLetterBits(static_cast<uint8_t>(item.udf), 8));
-    udvLines(out, depth, item);
-    Line(out, depth, "costImpact", item.costImpact);
-    Line(out, depth, "schdImpact", item.schdImpact);
-    Line(out, depth, "perfImpact", item.perfImpact);
-    Line(out, depth, "safeImpact", item.safeImpact);
-    Line(out, depth, "origCostImpact", item.origCostImpact);
-    Line(out, depth, "origSchdImpact", item.origSchdImpact);
-    Line(out, depth, "origPerfImpact", item.origPerfImpact);
-    Line(out, depth, "origSafeImpact", item.origSafeImpact);
-    oldImpactAndAffectsLines(out, depth, item);
-    Line(out, depth, "historydata", xmlHistoryText(item.history));
-    Line(out, depth, "flags", item.flags);
-    Line(out, depth, "notes", item.notes);
-    Line(out, depth, "admin", item.admin.text);
-    Line(out, depth, "refFiles", item.refFiles);
-    if (elementClassified()) Line(out, depth, "classified", CodeToText(item.classified));
+    itemLines(out, depth, item);
     out += "\r\n";
     return out;
 }
 
 std::string QuestionXmlText(const TQuestion& question, int32_t depth) {
+    static const std::vector<XmlField<TQuestion>> fields =
+        xmlFieldsOf<TQuestion>({}, questionFields(), false);
     std::string out;
-    Line(out, depth, "currentForm", question.currentForm);
-    Line(out, depth, "futureForm", question.futureForm);
-    Line(out, depth, "compliant", question.compliant);
-    Line(out, depth, "partial", question.partial);
-    if (inclDeprecatedXMLtags) Line(out, depth, "answer", xmlAnswerWord(question.answer));
-    uint8_t response = question.answer;
-    if (question.flags & kQuestionFlagInvertYesNo) {
-        if (response == kAnswerYes) {
-            response = kAnswerNo;
-        } else if (response == kAnswerNo) {
-            response = kAnswerYes;
+    for (const XmlField<TQuestion>& field : fields) {
+        if (describedLine(out, depth, *field.own, question, false)) continue;
+        // The answer: under its older tag as it is held, when asked for, and as the response
+        // the question's wording gives it.
+        if (inclDeprecatedXMLtags) Line(out, depth, "answer", xmlAnswerWord(question.answer));
+        uint8_t response = question.answer;
+        if (question.flags & kQuestionFlagInvertYesNo) {
+            if (response == kAnswerYes) {
+                response = kAnswerNo;
+            } else if (response == kAnswerNo) {
+                response = kAnswerYes;
+            }
         }
+        Line(out, depth, field.own->xml, xmlAnswerWord(response));
     }
-    Line(out, depth, "response", xmlAnswerWord(response));
-    Line(out, depth, "maxWeight", question.maxWeight);
-    DateLine(out, depth, "lastUpdate", question.lastUpdate);
-    Line(out, depth, "refFile", question.refFile);
-    Line(out, depth, "keywords", question.keywords);
-    personLine(out, depth, "perform", question.perform);
-    Line(out, depth, "reference", question.reference);
-    Line(out, depth, "notes", question.notes);
-    Line(out, depth, "admin", question.admin.text);
-    Line(out, depth, "flags", question.flags);
-    if (elementClassified()) Line(out, depth, "classified", CodeToText(question.classified));
-    Line(out, depth, "historydata", xmlHistoryText(question.history));
     out += "\r\n";
     return out;
 }
 
 std::string ActionXmlText(const TActionItem& action, int32_t depth, bool withRatings) {
+    static const std::vector<XmlField<TActionItem>> withoutRatings =
+        xmlFieldsOf<TActionItem>({}, actionFields(), false);
+    static const std::vector<XmlField<TActionItem>> rated =
+        xmlFieldsOf<TActionItem>({}, actionFields(), true);
     std::string out;
-    Line(out, depth, "text", action.text);
-    actionDateLine(out, depth, "dueDate", action.dueDate);
-    actionDateLine(out, depth, "completed", action.completed);
-    actionDateLine(out, depth, "beginDate", action.beginDate);
-    actionDateLine(out, depth, "started", action.started);
-    if (withRatings) {
-        Line(out, depth, "probability", action.probability);
-        Line(out, depth, "perfImpact", action.perfImpact);
-        Line(out, depth, "safeImpact", action.safeImpact);
-        Line(out, depth, "costImpact", action.costImpact);
-        Line(out, depth, "schdImpact", action.schdImpact);
-    }
-    Line(out, depth, "description", action.description);
+    // The actions of product risks and problems carry the ratings expected after them; dates
+    // not set are empty elements.
+    for (const XmlField<TActionItem>& field : withRatings ? rated : withoutRatings)
+        describedLine(out, depth, *field.own, action, true);
     return out;
 }
 

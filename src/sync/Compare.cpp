@@ -4,6 +4,7 @@
 #include <bit>
 #include <initializer_list>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <variant>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "sync/FieldTable.h"
+#include "sync/FieldWalk.h"
 #include "sync/ServerSink.h"
 #include "sync/ValueLetters.h"
 
@@ -122,29 +124,32 @@ TLogValue loggedNumber(char letter, int64_t number) {
     }
 }
 
-// The fields of one record compared in the order given, each under its value letter.
-template <class Record>
-void compareFields(TElement& element, uint32_t objectId,
-                   std::initializer_list<const TFieldDescriptor*> fields, Record& newRecord,
-                   const Record& oldRecord, bool& changed) {
-    TModelRecord* oldSide = const_cast<Record*>(&oldRecord); // read only
-    for (const TFieldDescriptor* field : fields) {
-        const FieldRef newField = field->at(&newRecord, element);
-        const FieldRef oldField = field->at(oldSide, element);
-        if (auto text = std::get_if<std::string*>(&newField)) {
-            CompareStringField(element, objectId, field->code, **text,
-                               *std::get<std::string*>(oldField), changed);
-            continue;
-        }
-        if (auto text = std::get_if<TText*>(&newField)) {
-            CompareStringField(element, objectId, field->code, **text,
-                               std::get<TText*>(oldField)->view(), changed);
-            continue;
-        }
-        TLogValue newSide = loggedNumber(field->logLetter, fieldNumber(newField));
-        CompareField(element, objectId, field->logLetter, field->code, newSide,
-                     loggedNumber(field->logLetter, fieldNumber(oldField)), changed);
+// One field of a record compared under its value letter.
+void compareField(TElement& element, uint32_t objectId, const TFieldDescriptor& field,
+                  TModelRecord& newRecord, const TModelRecord& oldRecord, bool& changed) {
+    const FieldRef newField = field.at(&newRecord, element);
+    const FieldRef oldField = field.at(const_cast<TModelRecord*>(&oldRecord), element); // read only
+    if (auto text = std::get_if<std::string*>(&newField)) {
+        CompareStringField(element, objectId, field.code, **text, *std::get<std::string*>(oldField),
+                           changed);
+        return;
     }
+    if (auto text = std::get_if<TText*>(&newField)) {
+        CompareStringField(element, objectId, field.code, **text,
+                           std::get<TText*>(oldField)->view(), changed);
+        return;
+    }
+    TLogValue newSide = loggedNumber(field.logLetter, fieldNumber(newField));
+    CompareField(element, objectId, field.logLetter, field.code, newSide,
+                 loggedNumber(field.logLetter, fieldNumber(oldField)), changed);
+}
+
+// The fields of one record compared in the order given.
+void compareFields(TElement& element, uint32_t objectId,
+                   std::span<const TFieldDescriptor* const> fields, TModelRecord& newRecord,
+                   const TModelRecord& oldRecord, bool& changed) {
+    for (const TFieldDescriptor* field : fields)
+        compareField(element, objectId, *field, newRecord, oldRecord, changed);
 }
 
 const TActionItem* findAction(const TActionItemList& list, uint32_t id, int32_t* position) {
@@ -270,10 +275,10 @@ void ComparePersonnel(TElement& element, TPersonnel& newPerson, TPersonnel& oldP
         changed = true;
     }
     using namespace field;
-    compareFields(
-        element, id,
-        {&UUID, &UNAM, &UPHN, &UFAX, &UEML, &UAD1, &UAD2, &UAD3, &UOTH, &UNTE, &UNTP, &UFLG},
-        newPerson, oldPerson, changed);
+    // Persons are not among the described item records: their list stays here.
+    static constexpr const TFieldDescriptor* kPersonFields[] = {
+        &UUID, &UNAM, &UPHN, &UFAX, &UEML, &UAD1, &UAD2, &UAD3, &UOTH, &UNTE, &UNTP, &UFLG};
+    compareFields(element, id, kPersonFields, newPerson, oldPerson, changed);
 }
 
 void CompareTemplate(TElement& element, int32_t categoryNo, int32_t templateNo,
@@ -284,12 +289,10 @@ void CompareTemplate(TElement& element, int32_t categoryNo, int32_t templateNo,
     const TTemplate& o = oldTemplate;
     const uint32_t id = n.objectId;
     using namespace field;
-    compareFields(element, id,
-                  {&TNAM, &TWGT, &TINI, &TMON, &TAPP, &TBDT, &TBMS, &TUDF, &TIMP, &TIMZ, &TIMC,
-                   &TIMS, &TAFC, &TAFS, &TAFP, &TINF, &TNTE, &TMSG},
-                  n, o, changed);
+    compareFields(element, id, walkedFields(FieldWalk::Compare, WalkedRecord::Template), n, o,
+                  changed);
     compareSelections(element, id, 'T', n.udv, o.udv, changed);
-    if (classifiedProcessing) compareFields(element, id, {&TSEC}, n, o, changed);
+    if (classifiedProcessing) compareField(element, id, TSEC, n, o, changed);
 }
 
 void CompareQuestion(TElement& element, int32_t categoryNo, int32_t templateNo,
@@ -307,9 +310,12 @@ void CompareQuestion(TElement& element, int32_t categoryNo, int32_t templateNo,
     if (newCode >> 8 == oldCode >> 8 && newCode >> 8 != kAnswerPartial) oldCode = newCode;
 
     using namespace field;
-    compareFields(element, id, {&QCTX, &QFTX, &QMXW}, n, o, changed);
-    compareNumber(element, id, vtAnswer, QANS.code, newCode, oldCode, changed);
-    compareFields(element, id, {&QRFN, &QKWD, &QREF, &QPRF, &QNTE, &QMSG}, n, o, changed);
+    for (const TFieldDescriptor* field : walkedFields(FieldWalk::Compare, WalkedRecord::Question)) {
+        if (field->effect == FieldStoreEffect::AnswerCode)
+            compareNumber(element, id, vtAnswer, field->code, newCode, oldCode, changed);
+        else
+            compareField(element, id, *field, n, o, changed);
+    }
 
     CompareActionList(element, 0, categoryNo, templateNo, n.position, id, n.actions, o.actions,
                       changed);
@@ -319,7 +325,7 @@ void CompareQuestion(TElement& element, int32_t categoryNo, int32_t templateNo,
     if (!changed) n.lastUpdate = o.lastUpdate;
     FindNextDueAction(n.actions);
     CompareDateField(element, id, QDUE.code, n.actions.nextDueDate, o.actions.nextDueDate, changed);
-    if (classifiedProcessing) compareFields(element, id, {&QSEC}, n, o, changed);
+    if (classifiedProcessing) compareField(element, id, QSEC, n, o, changed);
 }
 
 void CompareRisk(TElement& element, int32_t riskType, int32_t categoryNo, int32_t itemNo,
@@ -331,12 +337,10 @@ void CompareRisk(TElement& element, int32_t riskType, int32_t categoryNo, int32_
     TProdRisk& o = oldItem;
     const uint32_t id = n.objectId;
     using namespace field;
-    compareFields(element, id, {&RNAM, &RWGT, &RINI, &RMON, &RAPP, &RIMP, &RIMZ, &RIMC,
-                                &RIMS, &RAFC, &RAFS, &RAFP, &RUDF, &RNTE, &RMSG, &RDSC,
-                                &RLIK, &OLIK, &OIMP, &OIMZ, &OIMC, &OIMS, &RRFN, &RPRF},
-                  n, o, changed);
+    compareFields(element, id, walkedFields(FieldWalk::Compare, WalkedRecord::ProdRisk), n, o,
+                  changed);
     compareSelections(element, id, 'R', n.udv, o.udv, changed);
-    if (classifiedProcessing) compareFields(element, id, {&RSEC}, n, o, changed);
+    if (classifiedProcessing) compareField(element, id, RSEC, n, o, changed);
     const int32_t oldDue = o.actions.nextDueDate;
 
     CompareActionList(element, riskType, categoryNo, itemNo, 0, id, n.actions, o.actions, changed);
@@ -422,10 +426,11 @@ void CompareActionItem(TElement& element, int32_t riskType, int32_t categoryNo, 
     const TActionItem& o = oldAction;
     const uint32_t id = n.objectId;
     using namespace field;
-    compareFields(element, id, {&ATXT, &ADUE, &ACMP, &ADSC, &ABDT, &ASTD}, n, o, changed);
     // The ratings expected after the action belong to product risks and problems.
-    if (riskType > 0)
-        compareFields(element, id, {&ALIK, &AIMP, &AIMZ, &AIMC, &AIMS}, n, o, changed);
+    compareFields(element, id,
+                  walkedFields(FieldWalk::Compare, riskType > 0 ? WalkedRecord::RiskAction
+                                                                : WalkedRecord::QuestionAction),
+                  n, o, changed);
 }
 
 void resetCompareState() {

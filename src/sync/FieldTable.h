@@ -3,8 +3,9 @@
 // lives in its record, the type and value letter it is read, compared and logged with, what
 // storing it does besides copying, and how the merge takes it and shows it in its report.
 // Field access by code (FieldCodes.h), change detection (Compare.h), the merge (Merge.h) and
-// the merge report all work from these descriptors; the lists of fields each of them walks,
-// in its own order, name the descriptors below.
+// the merge report all work from these descriptors. The comparison and the merge walk the
+// fields of item records in the order the field description gives (sync/FieldWalk.h), those of
+// persons in lists of their own.
 //
 // The first character of a code is the record letter: 'E' the element itself, 'C' category,
 // 'U' person, 'T' template, 'Q' question, 'R' product risk or problem, 'O' the initial

@@ -25,6 +25,7 @@
 #include "sync/Extract.h"
 #include "sync/ExtractBase.h"
 #include "sync/FieldTable.h"
+#include "sync/FieldWalk.h"
 
 namespace korva {
 
@@ -32,49 +33,14 @@ namespace {
 
 using namespace field;
 
-// The fields each record gives to the merge, in the order they are settled.
+// The fields each record gives to the merge, in the order they are settled. Persons are not
+// among the described item records: their list stays here.
 constexpr const TFieldDescriptor* kPersonFields[] = {&UNAM, &UPHN, &UFAX, &UEML,
                                                      &UAD1, &UAD2, &UAD3, &UNTE};
 
-constexpr const TFieldDescriptor* kTemplateFields[] = {
-    &TNAM, &TINI, &TMON, &TAPP, &TBDT, &TSDT, &TBPC, &TBMS,
-    &TIMP, &TIMZ, &TIMC, &TIMS, &TINF, &TNTE, &TMSG, &TUDF,
-};
-
-constexpr const TFieldDescriptor* kQuestionFields[] = {
-    &QCTX, &QFTX, &QANS, &QMXW, &QPAR, &QRFN, &QKWD, &QREF, &QPRF, &QNTE, &QMSG, &QFLG,
-};
-
-// Product risks and problems: a problem's codes take its kind letter in front.
-constexpr const TFieldDescriptor* kRiskFields[] = {
-    &RNAM, &RINI, &RMON, &RAPP, &RPRF, &RBDT, &RSDT, &RBPC, &RBMS, &RLIK, &RIMP, &RIMZ,
-    &RIMC, &RIMS, &OLIK, &OIMP, &OIMZ, &OIMC, &OIMS, &RDSC, &RNTE, &RMSG, &RRFN, &RUDF,
-};
-
-constexpr const TFieldDescriptor* kActionFields[] = {
-    &ATXT,
-    &ADUE,
-    &ACMP,
-    &ADSC,
-    &ABDT,
-    &ASTD,
-    // Product risks and problems only: the ratings expected after the action.
-    &ALIK,
-    &AIMP,
-    &AIMZ,
-    &AIMC,
-    &AIMS,
-};
-constexpr size_t kQuestionActionFields = 6;
-
 constexpr bool allMerged() {
-    for (const auto& list : {std::span<const TFieldDescriptor* const>(kPersonFields),
-                             std::span<const TFieldDescriptor* const>(kTemplateFields),
-                             std::span<const TFieldDescriptor* const>(kQuestionFields),
-                             std::span<const TFieldDescriptor* const>(kRiskFields),
-                             std::span<const TFieldDescriptor* const>(kActionFields)})
-        for (const TFieldDescriptor* field : list)
-            if (field->mergeLetter == 0) return false;
+    for (const TFieldDescriptor* field : kPersonFields)
+        if (field->mergeLetter == 0) return false;
     return true;
 }
 static_assert(allMerged(), "a field the merge walks has no merge letter");
@@ -496,7 +462,7 @@ struct TMergeRun::Context {
         }
         TTemplate* ref = base ? findInBase<TTemplate>(base, kKindTemplate, cur->objectId) : st;
         if (ref && ref->level == '*') ref = nullptr;
-        for (const TFieldDescriptor* field : kTemplateFields)
+        for (const TFieldDescriptor* field : walkedFields(FieldWalk::Merge, WalkedRecord::Template))
             settle(*field, kKindTemplate, key, *ext, *cur, st, ref);
         for (int32_t q = 1; q <= cur->questionCount; ++q) mergeQuestion(*cur, st, q);
         cur->level = ComputeTemplateLevel(master, *cur, true, -2);
@@ -519,7 +485,7 @@ struct TMergeRun::Context {
         }
         TQuestion* ref = base ? findInBase<TQuestion>(base, kKindQuestion, cur->objectId) : st;
         if (ref && isPlaceholderQuestion(*ref)) ref = nullptr;
-        for (const TFieldDescriptor* field : kQuestionFields)
+        for (const TFieldDescriptor* field : walkedFields(FieldWalk::Merge, WalkedRecord::Question))
             settle(*field, kKindQuestion, key, *ext, *cur, st, ref);
         if (ext->lastUpdate > cur->lastUpdate) cur->lastUpdate = ext->lastUpdate;
         ComputeQuestionScore(*cur);
@@ -546,7 +512,7 @@ struct TMergeRun::Context {
         }
         TProdRisk* ref = base ? findInBase<TProdRisk>(base, kind, cur->objectId) : st;
         if (ref && ref->level == '*') ref = nullptr;
-        for (const TFieldDescriptor* field : kRiskFields)
+        for (const TFieldDescriptor* field : walkedFields(FieldWalk::Merge, WalkedRecord::ProdRisk))
             settle(*field, kind, key, *ext, *cur, st, ref);
         mergeActions(g, key, FormatRiskId(*cur), g == 1 ? "Risk" : "Prob", cur->actions,
                      st ? &st->actions : nullptr, ext->actions, ref ? &ref->actions : nullptr);
@@ -596,7 +562,8 @@ struct TMergeRun::Context {
                     // Removed in the master after the extract was written: the removal stands,
                     // and edits the extract made to it are reported rather than dropped.
                     bool edited = false;
-                    for (const TFieldDescriptor* field : kActionFields)
+                    for (const TFieldDescriptor* field :
+                         walkedFields(FieldWalk::Merge, WalkedRecord::RiskAction))
                         edited =
                             edited || Differs(field->mergeLetter, fieldIn(*field, *ext, master),
                                               fieldIn(*field, *original, master));
@@ -630,9 +597,10 @@ struct TMergeRun::Context {
         TActionItem* st = added ? nullptr : actionWithId(startList, cur.objectId);
         TActionItem* ref = added ? nullptr : base ? actionWithId(baseList, cur.objectId) : st;
         key.action = index + 1;
-        const size_t fields = g == 0 ? kQuestionActionFields : std::size(kActionFields);
-        for (size_t f = 0; f < fields; ++f)
-            settle(*kActionFields[f], kKindAction, key, ext, cur, st, ref);
+        const WalkedRecord record =
+            g == 0 ? WalkedRecord::QuestionAction : WalkedRecord::RiskAction;
+        for (const TFieldDescriptor* field : walkedFields(FieldWalk::Merge, record))
+            settle(*field, kKindAction, key, ext, cur, st, ref);
     }
 
     // Actions marked for removal go, added ones get their identities; next due dates again.

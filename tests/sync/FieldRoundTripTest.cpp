@@ -135,14 +135,15 @@ const char* placeText(Place place) {
         return "the element file writer and reader (model/ElementFileItems.cpp, "
                "ElementFileGroups.cpp)";
     case Place::Xml:
-        return "the XML export and import (model/XmlWriter.cpp, model/XmlFields.cpp)";
+        return "the XML export and import (the field's `xmlAt` in model/ItemFields.cpp; an "
+               "irregular form in model/XmlWriter.cpp and model/XmlFields.cpp)";
     case Place::DeepCopy:
         return "the deep copy (the field's copies in model/ItemFields.cpp)";
     case Place::Extract:
         return "the extract (the element file writer and reader, sync/Extract.cpp)";
     case Place::Merge:
-        return "the merge (its field lists in sync/Merge.cpp and the field's descriptor in "
-               "sync/FieldTable.h)";
+        return "the merge (the field's `mergeAt` in model/ItemFields.cpp and its descriptor's "
+               "merge letter in sync/FieldTable.h)";
     }
     return "";
 }
@@ -157,7 +158,7 @@ bool carries(Place place, const ItemField<Record>& field, bool risk, uint8_t dee
         return field.store != ItemFieldStore::None;
     case Place::Xml:
         // The marking is exported for classified elements only, which the import refuses.
-        return !field.xml.empty() && (field.xmlKinds & (risk ? kOfRisks : kOfTemplates)) &&
+        return !field.xml.empty() && (field.kinds & (risk ? kOfRisks : kOfTemplates)) &&
                field.type != FT::Code;
     case Place::DeepCopy:
         return (field.copies & deepCopies) != 0;
@@ -408,8 +409,8 @@ protected:
         compare();
         for (const std::string_view code : expected)
             EXPECT_EQ(sink.codes.count(std::string(code)), 1u)
-                << kind << " " << code << " is not compared: its record's list in "
-                << "sync/Compare.cpp lacks it";
+                << kind << " " << code << " is not compared: give it its place in the "
+                << "comparison (`compareAt` in model/ItemFields.cpp)";
     }
 
     syncfix::Sample s = syncfix::makeSample();
