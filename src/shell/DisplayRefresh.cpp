@@ -168,9 +168,22 @@ int32_t refreshDisplayAfterFilterChange(uint8_t filterKind, uint8_t& warningPane
     bool marked = false;
     for (size_t k = 0; k < count; ++k) marked = marked || (rollUps[k] && gScans[k].markedByProgram);
     warningPanelFlags = currentLevelsWarnings(warningPanelFlags, marked);
-    storeOpenElementRollUps(rollUps);
-    buildDisplayRowsFrom(rows, gDisplayData);
-    updateCategoryDisplayCounts();
+    // Element by element, what is written into an element (its roll-up, its rows, its
+    // categories' display counts) is written in one go while its categories are still in the
+    // processor's caches. Each step writes only its own element, so this leaves what the steps
+    // one after the other over all elements leave.
+    gGlobalLevelCounts = {};
+    buildDisplayRowsAlong(
+        gDisplayData,
+        [&](int32_t e) -> const ElementRowInputs* {
+            const size_t k = static_cast<size_t>(e);
+            if (k >= count || rollUps[k] == nullptr) return nullptr;
+            TElement& element = *gElements[k];
+            storeOpenElementRollUp(element, *rollUps[k]);
+            return rows[k];
+        },
+        [](int32_t e) { updateCategoryDisplayCounts(*gElements[static_cast<size_t>(e)]); });
+    NormaliseToPercent(gGlobalLevelCounts);
     return totalElementRows();
 }
 
