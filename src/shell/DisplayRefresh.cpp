@@ -1,6 +1,7 @@
 #include "shell/DisplayRefresh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "filtering/FilterApply.h"
@@ -155,11 +156,16 @@ int32_t refreshDisplayAfterFilterChange(uint8_t filterKind, uint8_t& warningPane
     if (gScans.size() < count) gScans.resize(count);
     std::vector<const ElementRollUp*> rollUps(count, nullptr);
     std::vector<const ElementRowInputs*> rows(count, nullptr);
+    // Only whether some element has an item marked "!" counts: once one is found, the others
+    // are not searched.
+    std::atomic<bool> someMarked{false};
     runOnThreads(elementScanThreads(gElementCount), count, [&](size_t k) {
         const TElement* element = gElements[k].get();
         if (element == nullptr) return;
         ElementScan& scan = gScans[k];
-        scan.markedByProgram = hasItemMarkedByProgram(*element);
+        scan.markedByProgram =
+            !someMarked.load(std::memory_order_relaxed) && hasItemMarkedByProgram(*element);
+        if (scan.markedByProgram) someMarked.store(true, std::memory_order_relaxed);
         computeElementRollUp(*element, scan.rollUp);
         prepareElementRows(gDisplayData, *element, scan.rows);
         rollUps[k] = &scan.rollUp;
