@@ -24,7 +24,10 @@ namespace {
 
 constexpr char kPlaceholderLevel = '*';
 constexpr char kHiddenForm = '*';
-constexpr int32_t kPrefetchDistance = 8;
+// Records fetched ahead while the items and questions are read one after another. With many
+// elements open the records come from memory, about a hundred nanoseconds each, while an item
+// or question takes a few here: a shorter distance left the tests waiting on them.
+constexpr int32_t kPrefetchDistance = 32;
 
 // One item of a group as the evaluation found it, in category order.
 struct TItemEntry {
