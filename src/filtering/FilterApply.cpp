@@ -24,7 +24,10 @@ namespace {
 
 constexpr char kPlaceholderLevel = '*';
 constexpr char kHiddenForm = '*';
-constexpr int32_t kPrefetchDistance = 8;
+// Records fetched ahead while the items and questions are read one after another. With many
+// elements open the records come from memory, about a hundred nanoseconds each, while an item
+// or question takes a few here: a shorter distance left the tests waiting on them.
+constexpr int32_t kPrefetchDistance = 32;
 
 // One item of a group as the evaluation found it, in category order.
 struct TItemEntry {
@@ -47,8 +50,19 @@ struct TItemEntry {
 // used by the later ones; they stay allocated between applications.
 struct TElementScratch {
     std::vector<uint8_t> marks; // question marks by running question number
-    // The item results of a test on a helper thread, stored into the element afterwards.
+    // The item results of a test on a helper thread, stored into the element afterwards, and
+    // the question results of the process-risk group.
     std::array<FilterBitSet, kGroupCount> results{};
+    FilterBitSet questionResults{};
+    // The primary rows made on a helper thread, swapped into the element afterwards (their
+    // storage then serves the next application).
+    struct Rows {
+        std::vector<uint16_t> categories;
+        std::vector<uint16_t> items;
+        std::vector<uint16_t> questions;
+        int32_t count = 0;
+    };
+    std::array<Rows, kGroupCount> rows;
     std::vector<uint16_t> questionNumbers; // by question block index
     std::vector<uint8_t> hiddenQuestions;  // by question block index: both forms "*"
     std::array<std::vector<TItemEntry>, kGroupCount> items;
@@ -250,10 +264,11 @@ void testItems(const TFilter& filter, FilterMode mode, TElement& element, TEleme
     scratch.tablesOf = &element;
 }
 
-void storeQuestionResults(FilterMode mode, TElement& element, TElementScratch& scratch) {
-    TRiskType& process = element.riskTypes[0];
-    FilterBitSet& questionBits = process.questionFilterBits[mode];
-    FilterBitSet& templateBits = process.filterBits[mode];
+// The question results of the mode into `questionBits`, and the templates their marked
+// questions bring back into `templateBits`: the process-risk group's bits of the mode, or
+// copies of them.
+void storeQuestionResults(FilterMode mode, TElementScratch& scratch, FilterBitSet& questionBits,
+                          FilterBitSet& templateBits) {
     const bool writesQuestions = mode != fmHighlight;
     if (mode == fmPrimary || mode == fmAdditional) questionBits.fill(0xFF);
 
@@ -290,7 +305,62 @@ bool testsOnlyRead(const TFilter& filter) {
            filter.udfNotMarked.empty();
 }
 
-void evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
+// The rows of one group's primary results (`bits`, `questionBits`), from the item tables of
+// the last evaluation, into the three row columns and the row count.
+void makeRows(const TRiskType& group, int32_t g, const TElementScratch& scratch,
+              const FilterBitSet& bits, const FilterBitSet& questionBits,
+              std::vector<uint16_t>& categories, std::vector<uint16_t>& items,
+              std::vector<uint16_t>& questionColumn, int32_t& count) {
+    const size_t questions = g == 0 ? static_cast<size_t>(std::max(0, group.questionCount)) : 0;
+    const size_t length = questions + group.itemCount;
+    categories.assign(length, 0);
+    items.assign(length, 0);
+    questionColumn.assign(length, 0);
+    count = 0;
+
+    auto append = [&](uint16_t category, uint16_t item, size_t question) {
+        const size_t row = static_cast<size_t>(count);
+        if (row >= length) return; // a damaged element cannot overrun its rows
+        categories[row] = category;
+        items[row] = item;
+        questionColumn[row] = static_cast<uint16_t>(question);
+        ++count;
+    };
+    for (const TItemEntry& entry : scratch.items[static_cast<size_t>(g)]) {
+        if (filterbits::Test(bits, entry.position))
+            append(entry.categoryNumber, entry.itemNumber, 0);
+        // Passing questions are listed even when their template did not pass itself.
+        forEachTemplateQuestion(scratch, entry, [&](uint16_t number, size_t slot, bool) {
+            if (filterbits::Test(questionBits, number))
+                append(entry.categoryNumber, entry.itemNumber, slot + 1);
+        });
+    }
+}
+
+// The rows of the primary results, from the item tables of the last evaluation.
+void rebuildRows(TElement& element, const TElementScratch& scratch) {
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+        makeRows(group, g, scratch, group.filterBits[fmPrimary],
+                 group.questionFilterBits[fmPrimary], group.filterRowCategories,
+                 group.filterRowItems, group.filterRowQuestions, group.filterRowCount);
+    }
+}
+
+// Whether the primary results of an evaluation are final as it leaves them: no additional
+// filter is folded into them afterwards.
+bool noAdditionalFilterFolds() {
+    const size_t count = std::min<size_t>(static_cast<size_t>(std::max(0, addlFilterCount)),
+                                          gAdditionalFilters.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (!FiltersEqual(gAdditionalFilters[i], gEmptyFilter)) return false;
+    }
+    return true;
+}
+
+// Evaluates the filter over the elements in scope and stores its results. With `withRows`
+// (primary results that nothing is folded into afterwards) the primary rows are made too.
+void evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex, bool withRows) {
     const int32_t today = TodayJulian();
     std::vector<int32_t> inScope;
     for (int32_t e = 0; e < gElementCount; ++e) {
@@ -298,6 +368,7 @@ void evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
     }
     if (!inScope.empty()) scratchFor(inScope.back()); // no slot moves while threads work
     const int32_t threads = filterScanThreadsFor(filter, static_cast<int32_t>(inScope.size()));
+    const bool writesQuestions = mode != fmHighlight;
     if (threads <= 1) {
         for (const int32_t e : inScope) prepareElement(scratchFor(e, elementIndex), *ElementAt(e));
         for (const int32_t e : inScope) {
@@ -308,34 +379,62 @@ void evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
                     &element.riskTypes[static_cast<size_t>(g)].filterBits[mode];
             testItems(filter, mode, element, scratchFor(e, elementIndex), today, bits);
         }
-    } else {
-        // The phrase is made ready here, so that the tests on the helper threads only read it.
-        if (!filter.searchPhrase.empty()) useSearchPhrase(filter.searchPhrase);
-        runOnThreads(threads, inScope.size(), [&](size_t k) {
-            const int32_t e = inScope[k];
-            TElement& element = *ElementAt(e);
-            TElementScratch& scratch = scratchFor(e, elementIndex);
-            prepareElement(scratch, element);
-            // Items the tests do not reach keep the result they had.
-            std::array<FilterBitSet*, kGroupCount> results{};
-            for (int32_t g = 0; g < kGroupCount; ++g) {
-                scratch.results[static_cast<size_t>(g)] =
-                    element.riskTypes[static_cast<size_t>(g)].filterBits[mode];
-                results[static_cast<size_t>(g)] = &scratch.results[static_cast<size_t>(g)];
-            }
-            testItems(filter, mode, element, scratch, today, results);
-        });
         for (const int32_t e : inScope) {
-            TElement& element = *ElementAt(e);
-            for (int32_t g = 0; g < kGroupCount; ++g)
-                element.riskTypes[static_cast<size_t>(g)].filterBits[mode] =
-                    scratchFor(e, elementIndex).results[static_cast<size_t>(g)];
+            TElementScratch& scratch = scratchFor(e, elementIndex);
+            TRiskType& process = ElementAt(e)->riskTypes[0];
+            storeQuestionResults(mode, scratch, process.questionFilterBits[mode],
+                                 process.filterBits[mode]);
+            scratch.marks.clear(); // the marks live only during one evaluation
+            if (withRows) rebuildRows(*ElementAt(e), scratch);
         }
+        return;
     }
-    for (const int32_t e : inScope) {
+    // The phrase is made ready here, so that the tests on the helper threads only read it.
+    if (!filter.searchPhrase.empty()) useSearchPhrase(filter.searchPhrase);
+    // Each element's results are made beside it, question results and rows included, and
+    // stored into the elements afterwards on this thread.
+    runOnThreads(threads, inScope.size(), [&](size_t k) {
+        const int32_t e = inScope[k];
+        TElement& element = *ElementAt(e);
         TElementScratch& scratch = scratchFor(e, elementIndex);
-        storeQuestionResults(mode, *ElementAt(e), scratch);
+        prepareElement(scratch, element);
+        // Items the tests do not reach keep the result they had.
+        std::array<FilterBitSet*, kGroupCount> results{};
+        for (int32_t g = 0; g < kGroupCount; ++g) {
+            scratch.results[static_cast<size_t>(g)] =
+                element.riskTypes[static_cast<size_t>(g)].filterBits[mode];
+            results[static_cast<size_t>(g)] = &scratch.results[static_cast<size_t>(g)];
+        }
+        testItems(filter, mode, element, scratch, today, results);
+        const TRiskType& process = element.riskTypes[0];
+        if (writesQuestions) scratch.questionResults = process.questionFilterBits[mode];
+        storeQuestionResults(mode, scratch, scratch.questionResults, scratch.results[0]);
         scratch.marks.clear(); // the marks live only during one evaluation
+        if (!withRows) return;
+        for (int32_t g = 0; g < kGroupCount; ++g) {
+            const size_t at = static_cast<size_t>(g);
+            TElementScratch::Rows& rows = scratch.rows[at];
+            makeRows(element.riskTypes[at], g, scratch, scratch.results[at],
+                     g == 0 ? scratch.questionResults
+                            : element.riskTypes[at].questionFilterBits[fmPrimary],
+                     rows.categories, rows.items, rows.questions, rows.count);
+        }
+    });
+    for (const int32_t e : inScope) {
+        TElement& element = *ElementAt(e);
+        TElementScratch& scratch = scratchFor(e, elementIndex);
+        for (int32_t g = 0; g < kGroupCount; ++g) {
+            TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
+            group.filterBits[mode] = scratch.results[static_cast<size_t>(g)];
+            if (!withRows) continue;
+            TElementScratch::Rows& rows = scratch.rows[static_cast<size_t>(g)];
+            group.filterRowCategories.swap(rows.categories);
+            group.filterRowItems.swap(rows.items);
+            group.filterRowQuestions.swap(rows.questions);
+            group.filterRowCount = rows.count;
+        }
+        if (writesQuestions)
+            element.riskTypes[0].questionFilterBits[mode] = scratch.questionResults;
     }
 }
 
@@ -355,7 +454,7 @@ void foldAdditionalFilters(int32_t elementIndex) {
     for (size_t i = 0; i < count; ++i) {
         const TFilter& additional = gAdditionalFilters[i];
         if (FiltersEqual(additional, gEmptyFilter)) continue;
-        evaluate(additional, fmAdditional, elementIndex);
+        evaluate(additional, fmAdditional, elementIndex, false);
         for (int32_t e = 0; e < gElementCount; ++e) {
             TElement* element = ElementAt(e);
             if (!InScope(e, elementIndex) || !element) continue;
@@ -366,39 +465,6 @@ void foldAdditionalFilters(int32_t elementIndex) {
             foldInto(process.questionFilterBits[fmPrimary],
                      process.questionFilterBits[fmAdditional],
                      process.questionFilterBits[fmExtractScope], additional.combineOp);
-        }
-    }
-}
-
-// The rows of the primary results, from the item tables of the last evaluation.
-void rebuildRows(TElement& element, const TElementScratch& scratch) {
-    for (int32_t g = 0; g < kGroupCount; ++g) {
-        TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
-        const size_t questions = g == 0 ? static_cast<size_t>(std::max(0, group.questionCount)) : 0;
-        const size_t length = questions + group.itemCount;
-        group.filterRowCategories.assign(length, 0);
-        group.filterRowItems.assign(length, 0);
-        group.filterRowQuestions.assign(length, 0);
-        group.filterRowCount = 0;
-
-        auto append = [&](uint16_t category, uint16_t item, size_t question) {
-            const size_t row = static_cast<size_t>(group.filterRowCount);
-            if (row >= length) return; // a damaged element cannot overrun its rows
-            group.filterRowCategories[row] = category;
-            group.filterRowItems[row] = item;
-            group.filterRowQuestions[row] = static_cast<uint16_t>(question);
-            ++group.filterRowCount;
-        };
-        const FilterBitSet& bits = group.filterBits[fmPrimary];
-        const FilterBitSet& questionBits = group.questionFilterBits[fmPrimary];
-        for (const TItemEntry& entry : scratch.items[static_cast<size_t>(g)]) {
-            if (filterbits::Test(bits, entry.position))
-                append(entry.categoryNumber, entry.itemNumber, 0);
-            // Passing questions are listed even when their template did not pass itself.
-            forEachTemplateQuestion(scratch, entry, [&](uint16_t number, size_t slot, bool) {
-                if (filterbits::Test(questionBits, number))
-                    append(entry.categoryNumber, entry.itemNumber, slot + 1);
-            });
         }
     }
 }
@@ -427,8 +493,10 @@ void EnforceFilter(const TFilter& filter, FilterMode mode, int32_t elementIndex)
     if (mode >= kFilterModeCount) return;
     // The additional filters' evaluations use the tables of the first one.
     const TFilterApplicationBatch batch;
-    evaluate(filter, mode, elementIndex);
-    if (mode != fmPrimary) return;
+    // Primary results that no additional filter changes get their rows as they are made.
+    const bool rowsAlong = mode == fmPrimary && noAdditionalFilterFolds();
+    evaluate(filter, mode, elementIndex, rowsAlong);
+    if (mode != fmPrimary || rowsAlong) return;
     foldAdditionalFilters(elementIndex);
     for (int32_t e = 0; e < gElementCount; ++e) {
         TElement* element = ElementAt(e);

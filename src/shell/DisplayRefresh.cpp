@@ -1,6 +1,7 @@
 #include "shell/DisplayRefresh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "filtering/FilterApply.h"
@@ -155,11 +156,16 @@ int32_t refreshDisplayAfterFilterChange(uint8_t filterKind, uint8_t& warningPane
     if (gScans.size() < count) gScans.resize(count);
     std::vector<const ElementRollUp*> rollUps(count, nullptr);
     std::vector<const ElementRowInputs*> rows(count, nullptr);
+    // Only whether some element has an item marked "!" counts: once one is found, the others
+    // are not searched.
+    std::atomic<bool> someMarked{false};
     runOnThreads(elementScanThreads(gElementCount), count, [&](size_t k) {
         const TElement* element = gElements[k].get();
         if (element == nullptr) return;
         ElementScan& scan = gScans[k];
-        scan.markedByProgram = hasItemMarkedByProgram(*element);
+        scan.markedByProgram =
+            !someMarked.load(std::memory_order_relaxed) && hasItemMarkedByProgram(*element);
+        if (scan.markedByProgram) someMarked.store(true, std::memory_order_relaxed);
         computeElementRollUp(*element, scan.rollUp);
         prepareElementRows(gDisplayData, *element, scan.rows);
         rollUps[k] = &scan.rollUp;
@@ -168,9 +174,22 @@ int32_t refreshDisplayAfterFilterChange(uint8_t filterKind, uint8_t& warningPane
     bool marked = false;
     for (size_t k = 0; k < count; ++k) marked = marked || (rollUps[k] && gScans[k].markedByProgram);
     warningPanelFlags = currentLevelsWarnings(warningPanelFlags, marked);
-    storeOpenElementRollUps(rollUps);
-    buildDisplayRowsFrom(rows, gDisplayData);
-    updateCategoryDisplayCounts();
+    // Element by element, what is written into an element (its roll-up, its rows, its
+    // categories' display counts) is written in one go while its categories are still in the
+    // processor's caches. Each step writes only its own element, so this leaves what the steps
+    // one after the other over all elements leave.
+    gGlobalLevelCounts = {};
+    buildDisplayRowsAlong(
+        gDisplayData,
+        [&](int32_t e) -> const ElementRowInputs* {
+            const size_t k = static_cast<size_t>(e);
+            if (k >= count || rollUps[k] == nullptr) return nullptr;
+            TElement& element = *gElements[k];
+            storeOpenElementRollUp(element, *rollUps[k]);
+            return rows[k];
+        },
+        [](int32_t e) { updateCategoryDisplayCounts(*gElements[static_cast<size_t>(e)]); });
+    NormaliseToPercent(gGlobalLevelCounts);
     return totalElementRows();
 }
 

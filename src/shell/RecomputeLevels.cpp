@@ -513,10 +513,14 @@ void storeOpenElementRollUps(const std::vector<const ElementRollUp*>& rollUps) {
     for (size_t k = 0; k < count; ++k) {
         TElement* element = gElements[k].get();
         if (element == nullptr || rollUps[k] == nullptr) continue;
-        storeElementRollUp(*element, *rollUps[k]);
-        addWeighted(gGlobalLevelCounts, element->levelCounts, 1);
+        storeOpenElementRollUp(*element, *rollUps[k]);
     }
     NormaliseToPercent(gGlobalLevelCounts);
+}
+
+void storeOpenElementRollUp(TElement& element, const ElementRollUp& totals) {
+    storeElementRollUp(element, totals);
+    addWeighted(gGlobalLevelCounts, element.levelCounts, 1);
 }
 
 bool elementHasNoWeights(const TElement& element) {

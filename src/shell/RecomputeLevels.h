@@ -92,6 +92,10 @@ void storeElementRollUp(TElement& element, const ElementRollUp& totals);
 // The end of rollUpOpenElements: the roll-up computed for each open element (by list position)
 // written into it and added to gGlobalLevelCounts, which is cleared first and normalised last.
 void storeOpenElementRollUps(const std::vector<const ElementRollUp*>& rollUps);
+// One element's part of it: the roll-up written into the element and its totals added to
+// gGlobalLevelCounts. storeOpenElementRollUps is gGlobalLevelCounts cleared, this for each open
+// element with a roll-up in list order, then NormaliseToPercent(gGlobalLevelCounts).
+void storeOpenElementRollUp(TElement& element, const ElementRollUp& totals);
 
 // One element's part of RollUpLevels: clears the counts of the element at `index` of
 // gElements, rolls them up and adds its totals to gGlobalLevelCounts. RollUpLevels is

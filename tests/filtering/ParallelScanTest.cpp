@@ -82,6 +82,11 @@ protected:
                 group.filterBits[fmAdditional].fill(0);
                 group.questionFilterBits[fmPrimary].fill(0);
                 group.questionFilterBits[fmAdditional].fill(0);
+                // Rows an application leaves standing would show as these.
+                group.filterRowCategories.assign(4, 0xEEEE);
+                group.filterRowItems.assign(4, 0xEEEE);
+                group.filterRowQuestions.assign(4, 0xEEEE);
+                group.filterRowCount = -1;
                 for (int32_t i = 0; i < group.itemCount; ++i) group.items.Get(i)->probability = 0;
             }
         }
@@ -156,25 +161,31 @@ TEST_F(ParallelScanTest, ResultsEqualTheSerialScanForFiltersOfEveryPage) {
              f.personRoles = filterBit(kRoleMonitor) | filterBit(kRolePerform);
          }},
     };
-    // Additional filters folded in by OR and by AND.
-    addlFilterCount = 2;
-    gAdditionalFilters.assign(2, gEmptyFilter);
-    gAdditionalFilters[0].searchPhrase = "product risk 1";
-    gAdditionalFilters[0].searchFields = filterBit(kSearchNames);
-    gAdditionalFilters[0].combineOp = kCombineOr;
-    gAdditionalFilters[1].page1Hide = 1;
-    gAdditionalFilters[1].levelTbd = 1;
-    gAdditionalFilters[1].combineOp = kCombineAnd;
-
-    for (const Case& c : cases) {
-        TFilter primary = resetFilter();
-        c.edit(primary);
-        TFilter highlight = resetFilter();
-        highlight.page1Hide = 0;
-        highlight.levelMedium = 1;
-        const Results serial = Apply(primary, highlight, 1);
-        EXPECT_EQ(Apply(primary, highlight, 4), serial) << c.name;
-        EXPECT_EQ(Apply(primary, highlight, 16), serial) << c.name; // more threads than elements
+    // Without additional filters (the primary rows are then made with the item tests), with an
+    // empty one, and with additional filters folded in by OR and by AND.
+    for (const int32_t folded : {0, 1, 2}) {
+        addlFilterCount = folded;
+        gAdditionalFilters.assign(static_cast<size_t>(folded), gEmptyFilter);
+        if (folded == 2) {
+            gAdditionalFilters[0].searchPhrase = "product risk 1";
+            gAdditionalFilters[0].searchFields = filterBit(kSearchNames);
+            gAdditionalFilters[0].combineOp = kCombineOr;
+            gAdditionalFilters[1].page1Hide = 1;
+            gAdditionalFilters[1].levelTbd = 1;
+            gAdditionalFilters[1].combineOp = kCombineAnd;
+        }
+        for (const Case& c : cases) {
+            TFilter primary = resetFilter();
+            c.edit(primary);
+            TFilter highlight = resetFilter();
+            highlight.page1Hide = 0;
+            highlight.levelMedium = 1;
+            const Results serial = Apply(primary, highlight, 1);
+            const auto where = ::testing::Message() << c.name << ", " << folded << " additional";
+            EXPECT_EQ(Apply(primary, highlight, 4), serial) << where;
+            // More threads than elements.
+            EXPECT_EQ(Apply(primary, highlight, 16), serial) << where;
+        }
     }
 }
 
