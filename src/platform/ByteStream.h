@@ -14,6 +14,7 @@
 // element): the field accessors are inline, a read costs one bounds test and one load, and the
 // messages of a failure are built out of line.
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -99,6 +100,22 @@ public:
             return false;
         pos_ += n;
         return true;
+    }
+
+    // For a caller that has already made sure the reader is sound and that the bytes remain
+    // (a reader of records that checks each record's length once): the next field, or the next
+    // n bytes, with no test of their own.
+    template <class T> T loadKnown() {
+        assert(!failed_ && sizeof(T) <= data_.size() - pos_);
+        const T value = detail::loadLittleEndian<T>(data_.data() + pos_);
+        pos_ += sizeof(T);
+        return value;
+    }
+    std::string_view viewKnown(size_t n) {
+        assert(!failed_ && n <= data_.size() - pos_);
+        std::string_view v(data_.data() + pos_, n);
+        pos_ += n;
+        return v;
     }
 
     // An int32 byte count followed by that many bytes. A count of 0 gives an empty text; a
