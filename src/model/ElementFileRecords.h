@@ -69,14 +69,15 @@ public:
         if (!in_.seek(position)) Ended();
     }
     size_t Remaining() const { return in_.remaining(); }
+    size_t Size() const { return in_.size(); }
     size_t FileOffset() const { return base_ + in_.position(); }
 
     [[noreturn, gnu::cold, gnu::noinline]] void Damaged(const std::string& problem) const;
 
-    uint8_t U8() { return Checked(in_.u8()); }
-    uint16_t U16() { return Checked(in_.u16()); }
-    uint32_t U32() { return Checked(in_.u32()); }
-    uint64_t U64() { return Checked(in_.u64()); }
+    uint8_t U8() { return Load<uint8_t>(); }
+    uint16_t U16() { return Load<uint16_t>(); }
+    uint32_t U32() { return Load<uint32_t>(); }
+    uint64_t U64() { return Load<uint64_t>(); }
     int16_t I16() { return static_cast<int16_t>(U16()); }
     int32_t I32() { return static_cast<int32_t>(U32()); }
 
@@ -133,6 +134,9 @@ public:
         return bytes;
     }
 
+    // A field the caller has made sure the body holds whole (see RecordReader).
+    template <class T> T Known() { return in_.loadKnown<T>(); }
+
     // A count of `size`-byte entries must fit in what is left of the file: no huge allocation
     // or long loop for a count no file can hold.
     void checkCount(int64_t count, size_t size, const char* what) {
@@ -141,17 +145,19 @@ public:
     }
 
 private:
-    template <class T> T Checked(T value) {
-        if (!in_.ok()) [[unlikely]]
+    // The reader is sound while this one is used (its first failure ends the read), so a field
+    // needs no more than one test of what remains.
+    template <class T> T Load() {
+        if (Remaining() < sizeof(T)) [[unlikely]]
             Ended();
-        return value;
+        return in_.loadKnown<T>();
     }
 
     std::string_view Text() {
         const int32_t count = I32();
         if (count < 0 || static_cast<size_t>(count) > Remaining()) [[unlikely]]
             badTextLength(count);
-        std::string_view text = in_.view(static_cast<size_t>(count));
+        std::string_view text = in_.viewKnown(static_cast<size_t>(count));
         size_t length = text.size();
         while (length > 0 && isTrailingBlank(text[length - 1])) --length;
         return text.substr(0, length);
@@ -174,6 +180,7 @@ public:
         in_.context = what;
         const int32_t length = in_.I32();
         end_ = in_.Position() + static_cast<size_t>(std::max(length, 0));
+        whole_ = std::min(end_, in_.Size());
     }
     // The record's fields go into `record`: whether its texts may point into the body is asked
     // once for all of them.
@@ -185,14 +192,14 @@ public:
     bool More() const { return in_.Position() < end_; }
     // Bytes of the record still to be read that the file holds.
     size_t Left() const { return More() ? std::min(end_ - in_.Position(), in_.Remaining()) : 0; }
-    uint8_t U8() { return More() ? in_.U8() : 0; }
-    char Char() { return More() ? static_cast<char>(in_.U8()) : ' '; }
-    uint16_t U16() { return More() ? in_.U16() : 0; }
-    int16_t I16() { return More() ? in_.I16() : 0; }
-    uint32_t U32() { return More() ? in_.U32() : 0; }
-    int32_t I32() { return More() ? in_.I32() : 0; }
-    float F32() { return More() ? std::bit_cast<float>(in_.U32()) : 0.0f; }
-    double F64() { return More() ? std::bit_cast<double>(in_.U64()) : 0.0; }
+    uint8_t U8() { return Field<uint8_t>(); }
+    char Char() { return More() ? static_cast<char>(Field<uint8_t>()) : ' '; }
+    uint16_t U16() { return Field<uint16_t>(); }
+    int16_t I16() { return static_cast<int16_t>(Field<uint16_t>()); }
+    uint32_t U32() { return Field<uint32_t>(); }
+    int32_t I32() { return static_cast<int32_t>(Field<uint32_t>()); }
+    float F32() { return std::bit_cast<float>(Field<uint32_t>()); }
+    double F64() { return std::bit_cast<double>(Field<uint64_t>()); }
     std::string Str() { return More() ? in_.Str() : std::string(); }
     void Str(std::string& out) {
         if (More()) {
@@ -233,9 +240,22 @@ public:
     FieldReader& Fields() { return in_; }
 
 private:
+    // A field before the record's end; zero at or after it. A field lying whole before the
+    // record's end and inside the body costs one test.
+    template <class T> T Field() {
+        if (in_.Position() + sizeof(T) <= whole_) [[likely]]
+            return in_.Known<T>();
+        if (!More()) return 0;
+        if constexpr (sizeof(T) == 1) return in_.U8();
+        if constexpr (sizeof(T) == 2) return in_.U16();
+        if constexpr (sizeof(T) == 4) return in_.U32();
+        if constexpr (sizeof(T) == 8) return in_.U64();
+    }
+
     enum class Keep : uint8_t { Ask, Yes, No };
     FieldReader& in_;
     size_t end_ = 0;
+    size_t whole_ = 0;      // the record's end, or the body's when the record runs past it
     Keep keep_ = Keep::Ask; // Ask: the record is not known, each text is asked for
 };
 

@@ -50,9 +50,17 @@ void ByteReader::overrun(size_t n) {
 }
 
 void ByteWriter::grow(size_t n) {
-    // Large steps: a body of megabytes is written in a handful of them, not field by field.
+    // Room the caller reserved comes first, taken whole: a writer whose output was reserved at
+    // its full size writes it without moving it. Else large steps: a body of megabytes is
+    // written in a handful of them, not field by field.
     std::string& buffer = out();
-    buffer.resize(std::max(buffer.size() * 2, length_ + n + 65536));
+    const size_t length = position();
+    const size_t needed = length + n;
+    buffer.resize(buffer.capacity() >= needed ? buffer.capacity()
+                                              : std::max(buffer.size() * 2, needed + 65536));
+    begin_ = buffer.data();
+    at_ = begin_ + length;
+    limit_ = begin_ + buffer.size();
 }
 
 } // namespace platform

@@ -14,6 +14,7 @@
 // element): the field accessors are inline, a read costs one bounds test and one load, and the
 // messages of a failure are built out of line.
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -101,6 +102,22 @@ public:
         return true;
     }
 
+    // For a caller that has already made sure the reader is sound and that the bytes remain
+    // (a reader of records that checks each record's length once): the next field, or the next
+    // n bytes, with no test of their own.
+    template <class T> T loadKnown() {
+        assert(!failed_ && sizeof(T) <= data_.size() - pos_);
+        const T value = detail::loadLittleEndian<T>(data_.data() + pos_);
+        pos_ += sizeof(T);
+        return value;
+    }
+    std::string_view viewKnown(size_t n) {
+        assert(!failed_ && n <= data_.size() - pos_);
+        std::string_view v(data_.data() + pos_, n);
+        pos_ += n;
+        return v;
+    }
+
     // An int32 byte count followed by that many bytes. A count of 0 gives an empty text; a
     // negative count, or one larger than what remains, is an error (the count is consumed,
     // the position stays just after it).
@@ -144,9 +161,9 @@ private:
 // or the end of the writer.
 class ByteWriter {
 public:
-    ByteWriter() = default;
+    ByteWriter() { reset(); }
     // Appends to `target`, which must outlive the writer.
-    explicit ByteWriter(std::string& target) : target_(&target), length_(target.size()) {}
+    explicit ByteWriter(std::string& target) : target_(&target) { reset(); }
     ByteWriter(const ByteWriter&) = delete;
     ByteWriter& operator=(const ByteWriter&) = delete;
     ~ByteWriter() { finish(); }
@@ -172,24 +189,32 @@ public:
     void lengthPrefixedString(std::string_view v) {
         if (v.size() > kMaxCounted) [[unlikely]]
             v = v.substr(0, kMaxCounted);
-        store(static_cast<uint32_t>(v.size()));
-        bytes(v);
+        char* at = room(4 + v.size());
+        detail::storeLittleEndian(at, static_cast<uint32_t>(v.size()));
+        if (!v.empty()) std::memcpy(at + 4, v.data(), v.size());
     }
 
     // Overwrites four bytes at `at` (a length written before its record was complete).
     // False, and nothing changed, when they do not lie inside what was written.
     bool patchU32(size_t at, uint32_t v) {
-        if (at > length_ || length_ - at < 4) [[unlikely]]
+        const size_t length = position();
+        if (at > length || length - at < 4) [[unlikely]]
             return false;
-        detail::storeLittleEndian(out().data() + at, v);
+        detail::storeLittleEndian(begin_ + at, v);
         return true;
     }
 
-    size_t position() const { return length_; }
+    size_t position() const { return static_cast<size_t>(at_ - begin_); }
     // Cuts the string to what was written (it keeps its capacity).
     void finish() {
         std::string& buffer = out();
-        if (buffer.size() != length_) buffer.resize(length_);
+        // A string moved away or changed by its owner holds nothing of this writer's any more.
+        if (buffer.data() != begin_) return;
+        const size_t length = position();
+        if (buffer.size() != length) {
+            buffer.resize(length);
+            reset();
+        }
     }
     const std::string& data() {
         finish();
@@ -200,7 +225,7 @@ public:
         finish();
         std::string result = std::move(out());
         out().clear();
-        length_ = 0;
+        reset();
         return result;
     }
 
@@ -209,20 +234,30 @@ private:
 
     std::string& out() { return target_ ? *target_ : own_; }
 
+    // Fields go straight into the string's room; the pointers are the writer's own, so that a
+    // store through them does not make the next field read the string's size and data again.
     template <class T> void store(T v) { detail::storeLittleEndian(room(sizeof v), v); }
     char* room(size_t n) {
-        std::string& buffer = out();
-        if (buffer.size() - length_ < n) [[unlikely]]
+        if (static_cast<size_t>(limit_ - at_) < n) [[unlikely]]
             grow(n);
-        char* at = buffer.data() + length_;
-        length_ += n;
+        char* at = at_;
+        at_ += n;
         return at;
     }
     [[gnu::noinline]] void grow(size_t n);
+    // Points at the end of the string's bytes, with no room behind them.
+    void reset() {
+        std::string& buffer = out();
+        begin_ = buffer.data();
+        at_ = begin_ + buffer.size();
+        limit_ = at_;
+    }
 
     std::string own_;
     std::string* target_ = nullptr;
-    size_t length_ = 0; // bytes written, the target's own bytes before the writer included
+    char* begin_ = nullptr; // the string's first byte
+    char* at_ = nullptr;    // where the next field goes: everything before it was written
+    char* limit_ = nullptr; // the end of the string's room
 };
 
 } // namespace platform

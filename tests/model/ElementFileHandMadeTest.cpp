@@ -171,6 +171,15 @@ TEST_F(HandMadeFile, ShortAndLongRecords) {
     EXPECT_EQ(Risk().actions.count, 0);
     EXPECT_EQ(element.riskTypes[2].kind, 'c'); // the sections after it still line up
 
+    // A field that starts before the record's end is read whole, past it; the next starts
+    // where that field ends.
+    layout = mf::Layout{};
+    layout.riskDataLength = 2;
+    ASSERT_EQ(Read(layout).result, 0);
+    EXPECT_EQ(Risk().weight, 50);
+    EXPECT_EQ(Risk().level, ' ');
+    EXPECT_EQ(element.riskTypes[2].kind, 'c');
+
     layout = mf::Layout{};
     layout.categoryDataExtra = std::string("\x01\x02\x03", 3);
     ASSERT_EQ(Read(layout).result, 0);
