@@ -16,6 +16,9 @@ namespace {
 constexpr size_t kInitialTermRoom = 32;
 constexpr size_t kTermGrowth = 16;
 
+// The most bytes that upper-case to one byte which the first-and-last-byte comparison takes.
+constexpr size_t kMaxCaseBytes = 4;
+
 // What matching in one pass needs, worked out from the terms when they are parsed.
 struct OnePassTables {
     // Whether the terms fit the tables (at most 64 terms); otherwise matching upper-cases a copy.
@@ -27,9 +30,33 @@ struct OnePassTables {
     std::vector<uint8_t> startBytes;
     // By group with terms: the bits of its terms.
     std::vector<uint64_t> groups;
+#if defined(__SSE2__)
+    // The first-and-last-byte comparison, when the terms fit it (pairUsable): per term, the
+    // bytes its first and its last byte may stand as in the text, each repeated over a block.
+    // A place where both agree for some term is checked in full; every other place is passed
+    // over without a look at its bytes, so a text is read sixteen bytes at a time.
+    struct PairTerm {
+        __m128i first[kMaxCaseBytes];
+        __m128i last[kMaxCaseBytes];
+        uint8_t firstCount = 0;
+        uint8_t lastCount = 0;
+        uint16_t lastOffset = 0; // from the term's first byte to its last
+    };
+    bool pairUsable = false;
+    std::vector<PairTerm> pairTerms;
+    size_t maxLastOffset = 0;
+#endif
 };
 constexpr size_t kMaxOnePassTerms = 64;
 constexpr size_t kMaxStartBytes = 8;
+#if defined(__SSE2__)
+constexpr size_t kMaxPairTerms = 8;
+constexpr size_t kMaxPairOffset = 63;
+// A block's comparison reads up to the longest term's last byte past the block's end: the end
+// of a text (shorter than a block and the longest term) is compared in a copy with room for
+// that.
+constexpr size_t kPairTailRoom = 2 * (kMaxPairOffset + 16);
+#endif
 
 // The parsed phrase with the caches that serve its matching.
 struct SearchState {
@@ -74,6 +101,40 @@ void addTerm(TParsedSearchPhrase& state, std::string& term, int16_t group) {
     term.clear();
 }
 
+#if defined(__SSE2__)
+// Fills `to` with the bytes that upper-case to `upper`, each repeated over a block; false when
+// there are more than it holds.
+bool caseBytes(char upper, __m128i (&to)[kMaxCaseBytes], uint8_t& count) {
+    count = 0;
+    for (int b = 0; b < 256; ++b) {
+        if (kUpper(static_cast<char>(b)) != upper) continue;
+        if (count == kMaxCaseBytes) return false;
+        to[count++] = _mm_set1_epi8(static_cast<char>(b));
+    }
+    return count > 0;
+}
+
+void buildPairTerms(const TParsedSearchPhrase& state, OnePassTables& tables) {
+    if (state.terms.size() > kMaxPairTerms) return;
+    for (const TSearchTerm& term : state.terms) {
+        if (term.text.size() - 1 > kMaxPairOffset) {
+            tables.pairTerms.clear();
+            return;
+        }
+        OnePassTables::PairTerm pair;
+        pair.lastOffset = static_cast<uint16_t>(term.text.size() - 1);
+        if (!caseBytes(term.text.front(), pair.first, pair.firstCount) ||
+            !caseBytes(term.text.back(), pair.last, pair.lastCount)) {
+            tables.pairTerms.clear();
+            return;
+        }
+        tables.maxLastOffset = std::max<size_t>(tables.maxLastOffset, pair.lastOffset);
+        tables.pairTerms.push_back(pair);
+    }
+    tables.pairUsable = true;
+}
+#endif
+
 void buildOnePassTables(const TParsedSearchPhrase& state, OnePassTables& tables) {
     tables = OnePassTables{};
     if (state.terms.empty() || state.terms.size() > kMaxOnePassTerms) return;
@@ -95,6 +156,9 @@ void buildOnePassTables(const TParsedSearchPhrase& state, OnePassTables& tables)
     for (int b = 0; b < 256; ++b)
         if (starts[static_cast<size_t>(b)]) tables.startBytes.push_back(static_cast<uint8_t>(b));
     tables.usable = true;
+#if defined(__SSE2__)
+    buildPairTerms(state, tables);
+#endif
 }
 
 // Whether some group has all its terms among `found`.
@@ -123,6 +187,73 @@ bool checkTermsAt(const TParsedSearchPhrase& state, const OnePassTables& tables,
     }
     return added && anyGroupComplete(tables, found);
 }
+
+#if defined(__SSE2__)
+// The places among the sixteen from `block` (a copy of the text's bytes from `at`, with
+// readable bytes after it) where an unfound term's first and last byte both agree; `count`
+// (at most sixteen) of them lie in the text.
+unsigned pairCandidates(const OnePassTables& tables, const char* block, size_t count,
+                        uint64_t found) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    __m128i any = _mm_setzero_si128();
+    for (size_t t = 0; t < tables.pairTerms.size(); ++t) {
+        if (found & (uint64_t{1} << t)) continue;
+        const OnePassTables::PairTerm& pair = tables.pairTerms[t];
+        __m128i first = _mm_cmpeq_epi8(bytes, pair.first[0]);
+        for (size_t k = 1; k < pair.firstCount; ++k)
+            first = _mm_or_si128(first, _mm_cmpeq_epi8(bytes, pair.first[k]));
+        const __m128i ends =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + pair.lastOffset));
+        __m128i last = _mm_cmpeq_epi8(ends, pair.last[0]);
+        for (size_t k = 1; k < pair.lastCount; ++k)
+            last = _mm_or_si128(last, _mm_cmpeq_epi8(ends, pair.last[k]));
+        any = _mm_or_si128(any, _mm_and_si128(first, last));
+    }
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(any));
+    if (count < 16) mask &= (1u << count) - 1;
+    return mask;
+}
+
+// Checks the candidate places of `mask` from `at` on; true when a group is complete.
+bool checkCandidates(const TParsedSearchPhrase& state, const OnePassTables& tables,
+                     std::string_view text, size_t at, unsigned mask, uint64_t& found) {
+    while (mask) {
+        if (checkTermsAt(state, tables, text, at + static_cast<size_t>(__builtin_ctz(mask)), found))
+            return true;
+        mask &= mask - 1;
+    }
+    return false;
+}
+
+bool matchPairs(const TParsedSearchPhrase& state, const OnePassTables& tables,
+                std::string_view text) {
+    const char* data = text.data();
+    const size_t n = text.size();
+    // Bytes one block's comparison reads from its start.
+    const size_t reach = tables.maxLastOffset + 16;
+    uint64_t found = 0;
+    size_t i = 0;
+    for (; i + reach <= n; i += 16) {
+        const unsigned mask = pairCandidates(tables, data + i, 16, found);
+        if (mask && checkCandidates(state, tables, text, i, mask, found)) return true;
+    }
+    if (i == n) return false;
+    // The rest (shorter than `reach`) from a copy with blank room after it; the candidates
+    // are checked in the text itself.
+    alignas(16) char tail[kPairTailRoom];
+    const size_t rest = n - i;
+    std::memcpy(tail, data + i, rest);
+    // Only the bytes a comparison may read past the rest (they can only add candidates, which
+    // are checked in the text).
+    std::memset(tail + rest, 0, tables.maxLastOffset + 16);
+    for (size_t j = 0; j < rest; j += 16) {
+        const unsigned mask =
+            pairCandidates(tables, tail + j, std::min<size_t>(16, rest - j), found);
+        if (mask && checkCandidates(state, tables, text, i + j, mask, found)) return true;
+    }
+    return false;
+}
+#endif
 
 } // namespace
 
@@ -188,6 +319,9 @@ bool matchSearchTermsIgnoringCase(std::string_view text) {
         upper.appendUpper(text);
         return MatchSearchTerms(upper.View());
     }
+#if defined(__SSE2__)
+    if (tables.pairUsable) return matchPairs(state, tables, text);
+#endif
     uint64_t found = 0;
     size_t i = 0;
 #if defined(__SSE2__)

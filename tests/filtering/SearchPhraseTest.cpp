@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "fixtures/ElementFixtures.h"
+#include "model/Element.h"
 #include "platform/CodePage.h"
 
 namespace korva {
@@ -181,10 +184,16 @@ TEST_F(SearchPhraseTest, MatchingInPlaceAgreesWithTheUpperCasedCopy) {
         "a b c d e f g h i j | \xE9t\xE9", // more first letters than compared at once
         "\"ump \" | 77?",                  // a term starting with a non-letter
         many,                              // more terms than the tables hold
+        "a | 7 | \xFF",                    // one-byte terms
+        "w1 \"small LEAK, the d\xE9p\xF4t pump and the TANKER \xC9T\xC9 w69\"", // a long term
+        "\"checked point 77? A valve with a small LEAK, the d\xE9p\xF4t pump and the TANKER\"",
+        "t\xC9 | \xC9t\xE9 w69", // ending in an accented letter, or at the text's end
+        "\x9Aa | \x8A | o\x9C",  // letters whose two cases differ in more than one bit
     };
     const std::string base = "Has the team checked point 77? A valve with a small LEAK, the "
                              "d\xE9p\xF4t pump and the TANKER \xC9T\xC9 w69 w1";
-    std::vector<std::string> texts = {"", "a", "valve", "leak valve", "TAN", many};
+    std::vector<std::string> texts = {
+        "", "a", "valve", "leak valve", "TAN", many, "\x8A\xC1 \x8C\x9C \x9F", "\xDFt\xE9 \x9Aa"};
     for (size_t length = 0; length <= base.size(); length += 3)
         texts.push_back(base.substr(0, length));
     for (size_t from = 0; from < base.size(); from += 5) texts.push_back(base.substr(from));
@@ -203,6 +212,73 @@ TEST_F(SearchPhraseTest, MatchingInPlaceAgreesWithTheUpperCasedCopy) {
     ASSERT_TRUE(useSearchPhrase(phrases[5]));
     EXPECT_TRUE(matchSearchTermsIgnoringCase(many));
     EXPECT_FALSE(matchSearchTermsIgnoringCase(base));
+}
+
+// The same for every searched text of a fixture element, over a table of phrases: whole words,
+// partial words, phrases in quotes, letter-case variants, the code page's letters, single
+// letters, and phrases without terms.
+TEST_F(SearchPhraseTest, MatchingFixtureTextsInPlaceAgreesWithTheUpperCasedCopy) {
+    const std::unique_ptr<TElement> element = makeFixtureElement(demoElementShape());
+    std::vector<std::string> texts = {std::string(element->notes)};
+    auto addActions = [&](const TActionItemList& actions) {
+        for (const auto& action : actions.items) {
+            if (!action) continue;
+            texts.emplace_back(action->text);
+            texts.emplace_back(action->description);
+        }
+    };
+    for (const TRiskType& group : element->riskTypes) {
+        for (int32_t i = 0; i < group.itemCount; ++i) {
+            const TItem* item = group.items.Get(i);
+            if (!item) continue;
+            texts.emplace_back(item->name);
+            texts.emplace_back(item->notes);
+            if (const TProdRisk* risk = asProdRisk(item)) {
+                texts.emplace_back(risk->desc);
+                texts.emplace_back(risk->refFiles);
+                addActions(risk->actions);
+            }
+        }
+        for (int32_t q = 0; q < group.questionCount; ++q) {
+            const TQuestion* question = group.questions.Get(q);
+            if (!question) continue;
+            for (const TText* text :
+                 {&question->notes, &question->currentForm, &question->futureForm,
+                  &question->reference, &question->refFile})
+                texts.emplace_back(*text);
+            addActions(question->actions);
+        }
+    }
+    ASSERT_GT(texts.size(), 40u);
+    const std::string phrases[] = {
+        "notes",               // a whole word
+        "otes of ite",         // a partial word
+        "\"checked point 2\"", // a phrase
+        "\"Has the team checked point 1?\"",
+        "CHECKED poInt | what ACTION", // letter-case variants, two groups
+        "description, item 3",         // either term
+        "caf\xC9 CR\xC8ME",            // the code page's letters in the other case
+        "e",
+        "?",
+        "1", // single letters
+        "second line \"with a\" notes of item 4 | z",
+        "",
+        " , ",
+        "\"\"", // no terms
+    };
+    int matched = 0;
+    for (const std::string& phrase : phrases) {
+        const bool terms = useSearchPhrase(phrase);
+        for (const std::string& text : texts) {
+            TUpperText upper;
+            upper.appendUpper(text);
+            const bool plain = terms && MatchSearchTerms(upper.View());
+            EXPECT_EQ(terms && matchSearchTermsIgnoringCase(text), plain)
+                << "phrase \"" << phrase << "\", text \"" << text << "\"";
+            matched += plain ? 1 : 0;
+        }
+    }
+    EXPECT_GT(matched, 0);
 }
 
 } // namespace
