@@ -12,6 +12,7 @@
 #include "reader/qt/HtmlView.h"
 #include "reader/qt/QuestionWindow.h"
 #include "support/HelpPages.h"
+#include "support/MenuPaths.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -481,28 +482,10 @@ TEST_F(ReaderWindowTest, WithOneBookInTheFoldersTheBookOpensAndCloseBookEndsTheR
     EXPECT_FALSE(window->libraryPageShown());
 }
 
-// Every menu item of the reader's menu bar by its path as the help pages write it, with its key.
-void collectMenuPaths(QMenu* menu, const std::string& prefix,
-                      std::map<std::string, std::string>& paths) {
-    for (QAction* action : menu->actions()) {
-        if (action->isSeparator()) continue;
-        const std::string path =
-            prefix + " > " + helppages::plainCaption(action->text().toStdString());
-        paths.emplace(path, action->shortcut().toString(QKeySequence::PortableText).toStdString());
-        if (action->menu() != nullptr) collectMenuPaths(action->menu(), path, paths);
-    }
-}
-
 // The reader's pages of the help book (and the others where they name the reader's menus)
 // name only menu items the reader has, with the keys it gives them.
 TEST_F(ReaderWindowTest, HelpPagesNameOnlyTheReadersMenuItemsAndKeys) {
-    std::map<std::string, std::string> paths;
-    for (QAction* top : window->menuBar()->actions()) {
-        if (top->menu() == nullptr) continue;
-        const std::string title = helppages::plainCaption(top->text().toStdString());
-        paths.emplace(title, "");
-        collectMenuPaths(top->menu(), title, paths);
-    }
+    const std::map<std::string, std::string> paths = helppages::menuPathsOf(window->menuBar());
     ASSERT_TRUE(paths.count("File > Close Book"));
     std::map<std::string, std::string> captions;
     for (const auto& [path, key] : paths)

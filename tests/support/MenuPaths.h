@@ -1,0 +1,40 @@
+#pragma once
+// The items of a program's menu bar by their paths as the help pages write them, for tests that
+// hold the pages (support/HelpPages.h) to the program's menus and keys.
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <map>
+#include <string>
+
+#include "support/HelpPages.h"
+
+namespace helppages {
+
+// Every item of `menu` by its path below `prefix` ("File > Save Element"), submenus included,
+// with the item's key ("" for none).
+inline void collectMenuPaths(QMenu* menu, const std::string& prefix,
+                             std::map<std::string, std::string>& paths) {
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        const std::string path = prefix + " > " + plainCaption(action->text().toStdString());
+        paths.emplace(path, action->shortcut().toString(QKeySequence::PortableText).toStdString());
+        if (action->menu() != nullptr) collectMenuPaths(action->menu(), path, paths);
+    }
+}
+
+// Every menu of the bar ("File") and every item below it, with the items' keys.
+inline std::map<std::string, std::string> menuPathsOf(QMenuBar* bar) {
+    std::map<std::string, std::string> paths;
+    for (QAction* top : bar->actions()) {
+        if (top->menu() == nullptr) continue;
+        const std::string title = plainCaption(top->text().toStdString());
+        paths.emplace(title, "");
+        collectMenuPaths(top->menu(), title, paths);
+    }
+    return paths;
+}
+
+} // namespace helppages
