@@ -6,6 +6,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -35,6 +38,28 @@ inline std::map<std::string, std::string> menuPathsOf(QMenuBar* bar) {
         collectMenuPaths(top->menu(), title, paths);
     }
     return paths;
+}
+
+// Every key the page gives a menu item, named by its path or by its caption alone, is the key
+// the item has in `paths`; a key of something that is no menu item (a button of a window of its
+// own) is passed over. The number of keys checked.
+inline int32_t expectMenuItemKeys(const Page& page,
+                                  const std::map<std::string, std::string>& paths) {
+    std::map<std::string, std::string> captions;
+    for (const auto& [path, key] : paths)
+        if (const size_t at = path.rfind(" > "); at != std::string::npos)
+            captions.emplace(path.substr(at + 3), key);
+    int32_t checked = 0;
+    for (const KeyClaim& claim : keyClaims(page.html)) {
+        const std::string* known = paths.count(claim.what)      ? &paths.at(claim.what)
+                                   : captions.count(claim.what) ? &captions.at(claim.what)
+                                                                : nullptr;
+        if (known == nullptr) continue;
+        EXPECT_EQ(claim.chord, *known)
+            << page.file << " gives " << claim.what << " the key " << claim.chord;
+        ++checked;
+    }
+    return checked;
 }
 
 } // namespace helppages

@@ -487,10 +487,6 @@ TEST_F(ReaderWindowTest, WithOneBookInTheFoldersTheBookOpensAndCloseBookEndsTheR
 TEST_F(ReaderWindowTest, HelpPagesNameOnlyTheReadersMenuItemsAndKeys) {
     const std::map<std::string, std::string> paths = helppages::menuPathsOf(window->menuBar());
     ASSERT_TRUE(paths.count("File > Close Book"));
-    std::map<std::string, std::string> captions;
-    for (const auto& [path, key] : paths)
-        if (const size_t at = path.rfind(" > "); at != std::string::npos)
-            captions.emplace(path.substr(at + 3), key);
     int32_t checked = 0;
     for (const helppages::Page& page : helppages::readPages(KORVA_HELP_PAGES)) {
         for (const helppages::MenuPath& path : helppages::menuPaths(page.html)) {
@@ -499,16 +495,7 @@ TEST_F(ReaderWindowTest, HelpPagesNameOnlyTheReadersMenuItemsAndKeys) {
                 << page.file << " names the menu item " << path.text();
             ++checked;
         }
-        if (!page.reader) continue;
-        for (const helppages::KeyClaim& claim : helppages::keyClaims(page.html)) {
-            const std::string* known = paths.count(claim.what)      ? &paths.at(claim.what)
-                                       : captions.count(claim.what) ? &captions.at(claim.what)
-                                                                    : nullptr;
-            if (known == nullptr) continue; // a button of a window of its own
-            EXPECT_EQ(claim.chord, *known)
-                << page.file << " gives " << claim.what << " the key " << claim.chord;
-            ++checked;
-        }
+        if (page.reader) checked += helppages::expectMenuItemKeys(page, paths);
     }
     EXPECT_GT(checked, 15);
 }

@@ -255,11 +255,6 @@ TEST_F(ProgramRegistrationTest, HelpPagesNameOnlyTheMainWindowsMenuItemsAndKeys)
     for (QAction* action : program.window->findChildren<QAction*>())
         for (const QKeySequence& key : action->shortcuts())
             keys.insert(key.toString(QKeySequence::PortableText).toStdString());
-    // The captions of the placed commands, as the pages write them, and their keys.
-    std::map<std::string, std::string> captions;
-    for (const auto& [path, key] : paths)
-        captions.emplace(
-            path.substr(path.rfind(" > ") == std::string::npos ? 0 : path.rfind(" > ") + 3), key);
 
     int32_t checked = 0;
     for (const helppages::Page& page : helppages::readPages(KORVA_HELP_PAGES)) {
@@ -270,15 +265,7 @@ TEST_F(ProgramRegistrationTest, HelpPagesNameOnlyTheMainWindowsMenuItemsAndKeys)
                 << page.file << " names the menu item " << path.text();
             ++checked;
         }
-        for (const helppages::KeyClaim& claim : helppages::keyClaims(page.html)) {
-            const auto* known = paths.count(claim.what)      ? &paths.at(claim.what)
-                                : captions.count(claim.what) ? &captions.at(claim.what)
-                                                             : nullptr;
-            if (known == nullptr) continue; // a button of a window of its own
-            EXPECT_EQ(claim.chord, *known)
-                << page.file << " gives " << claim.what << " the key " << claim.chord;
-            ++checked;
-        }
+        checked += helppages::expectMenuItemKeys(page, paths);
     }
     // The keyboard page's table of the main window and the menus page name only its keys.
     const std::vector<helppages::Page> pages = helppages::readPages(KORVA_HELP_PAGES);
