@@ -1,15 +1,14 @@
 #include "platform/FileSystem.h"
 #include "platform/TestFileSystems.h"
 
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -179,17 +178,11 @@ TEST_F(PosixFs, AWritePastTheFileSizeLimitFailsAndLeavesTheFileAsItWas) {
     // In a child process, which the limit's signal would otherwise end.
     const NativePath path = folder / "plan.K4e";
     put(path, "old");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const struct rlimit limit { 4096, 4096 };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    const auto writeMuch = [&] {
         const FsResult r = fs.writeFile(path, std::string(1 << 20, 'x'));
-        ::_exit(r ? 1 : r.error == FsError::NoSpace ? 0 : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return r ? 1 : r.error == FsError::NoSpace ? 0 : 2;
+    };
+    EXPECT_EQ(testenv::runUnderFileSizeLimit(4096, writeMuch), 0);
     EXPECT_EQ(read(fs, path), "old");
     EXPECT_EQ(entries(fs, folder), std::vector<std::string>{"plan.K4e"});
 }

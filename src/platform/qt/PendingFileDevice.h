@@ -6,8 +6,13 @@
 #include <QIODevice>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "platform/FileSystem.h"
+
+class QPdfWriter;
+class QPrinter;
 
 namespace platform {
 
@@ -29,6 +34,39 @@ private:
     File& file_;
     uint64_t end_ = 0;
     FsResult error_;
+};
+
+// A PDF file written by a PDF writer through the program's file writer: the pages go to a
+// temporary file beside the target, which replaces the target only once it is complete (every
+// byte written and flushed, the PDF's end-of-file marker last). Dropped or destroyed before
+// that, it leaves an earlier file as it was.
+class PendingPdfFile {
+public:
+    PendingPdfFile();
+    ~PendingPdfFile();
+    PendingPdfFile(const PendingPdfFile&) = delete;
+    PendingPdfFile& operator=(const PendingPdfFile&) = delete;
+
+    // Starts the temporary file for `path` (dropping one already started) and a PDF writer on
+    // it with `printer`'s PDF version, resolution, page layout, page range, title and creator.
+    // The file writer's result.
+    FsResult begin(const NativePath& path, const QPrinter& printer);
+    // True from a successful `begin` until `commit` or `drop`.
+    bool started() const { return static_cast<bool>(writer_); }
+    // The writer the pages are painted on, while started.
+    QPdfWriter& writer() { return *writer_; }
+    // Ends the writer (its painter already ended) and puts the file in place: empty when it is,
+    // else why not: the first failed write's message, `cutShort` when the file lacks the PDF's
+    // end-of-file marker, or the file writer's message when the file could not replace the
+    // target.
+    std::string commit(const std::string& cutShort);
+    // Drops the pages.
+    void drop();
+
+private:
+    std::unique_ptr<PendingFile> pending_;
+    std::unique_ptr<PendingFileDevice> output_;
+    std::unique_ptr<QPdfWriter> writer_;
 };
 
 } // namespace platform

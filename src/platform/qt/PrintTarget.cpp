@@ -4,7 +4,6 @@
 #include <QPrinter>
 
 #include "platform/FileSystem.h"
-#include "platform/PdfFile.h"
 #include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
 #include "platform/qt/PendingFileDevice.h"
@@ -12,13 +11,10 @@
 
 namespace platform {
 
-PrintTarget::PrintTarget(QPrinter& printer) : printer_(printer) {}
+PrintTarget::PrintTarget(QPrinter& printer)
+    : printer_(printer), pdf_(std::make_unique<PendingPdfFile>()) {}
 
-PrintTarget::~PrintTarget() {
-    writer_.reset();
-    output_.reset();
-    pending_.reset();
-}
+PrintTarget::~PrintTarget() = default;
 
 void PrintTarget::fail(const std::string& why) const {
     ui().messageBox(MessageKind::Error,
@@ -28,54 +24,36 @@ void PrintTarget::fail(const std::string& why) const {
 }
 
 bool PrintTarget::begin() {
-    writer_.reset();
-    output_.reset();
-    pending_.reset();
+    pdf_->drop();
     file_.clear();
     if (printer_.outputFormat() != QPrinter::PdfFormat || printer_.outputFileName().isEmpty())
         return true;
     file_ = printer_.outputFileName();
     const NativePath path = nativePath(file_);
     if (!saveTargetAllowed(path)) return false;
-    if (const FsResult r = fileSystem().beginWrite(path, userFileWrite(), pending_); !r) {
+    if (const FsResult r = pdf_->begin(path, printer_); !r) {
         fail(r.message);
         return false;
     }
-    output_ = std::make_unique<PendingFileDevice>(pending_->file());
-    output_->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    writer_ = std::make_unique<QPdfWriter>(output_.get());
-    writer_->setPdfVersion(printer_.pdfVersion());
-    writer_->setResolution(printer_.resolution());
-    writer_->setPageLayout(printer_.pageLayout());
-    writer_->setPageRanges(printer_.pageRanges());
-    writer_->setTitle(printer_.docName());
-    writer_->setCreator(printer_.creator());
     return true;
 }
 
+bool PrintTarget::toPdfFile() const {
+    return pdf_->started();
+}
+
 QPagedPaintDevice& PrintTarget::device() {
-    if (writer_) return *writer_;
+    if (pdf_->started()) return pdf_->writer();
     return printer_;
 }
 
 bool PrintTarget::finish(bool abort) {
-    if (!writer_) return !abort && printer_.printerState() != QPrinter::Error;
-    writer_.reset();
-    const FsResult written = output_->error();
-    const uint64_t size = output_->written();
-    output_.reset();
+    if (!pdf_->started()) return !abort && printer_.printerState() != QPrinter::Error;
     if (abort) {
-        pending_.reset();
+        pdf_->drop();
         return false;
     }
-    std::string why;
-    if (!written)
-        why = written.message;
-    else if (!endsWithPdfTrailer(pending_->file(), size))
-        why = "The file was not completed.";
-    else if (const FsResult r = pending_->commit(size); !r)
-        why = r.message;
-    pending_.reset();
+    const std::string why = pdf_->commit("The file was not completed.");
     if (why.empty()) return true;
     fail(why);
     return false;

@@ -10,13 +10,11 @@
 #include <string>
 
 class QPagedPaintDevice;
-class QPdfWriter;
 class QPrinter;
 
 namespace platform {
 
-class PendingFile;
-class PendingFileDevice;
+class PendingPdfFile;
 
 class PrintTarget {
 public:
@@ -32,7 +30,7 @@ public:
     // The device the pages are painted on, after `begin`.
     QPagedPaintDevice& device();
     // True when the pages go to a PDF file.
-    bool toPdfFile() const { return static_cast<bool>(writer_); }
+    bool toPdfFile() const;
     // After the painter on the device ended: true when the pages reached the printer or the
     // PDF file is in place. A PDF file that could not be written is said with its reason (the
     // caller says a printer's failure in its own words); `abort` drops the pages.
@@ -43,9 +41,7 @@ private:
 
     QPrinter& printer_;
     QString file_;
-    std::unique_ptr<PendingFile> pending_;
-    std::unique_ptr<PendingFileDevice> output_;
-    std::unique_ptr<QPdfWriter> writer_;
+    std::unique_ptr<PendingPdfFile> pdf_;
 };
 
 } // namespace platform

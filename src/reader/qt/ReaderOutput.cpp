@@ -3,7 +3,6 @@
 // HTML file with its contents list and pictures).
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
-#include "platform/PdfFile.h"
 #include "platform/PlainText.h"
 #include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
@@ -301,32 +300,21 @@ bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
     }
     // The PDF file goes to a temporary file of the program's file writer beside its target and
     // replaces it once it is complete, so a failed print leaves an earlier file as it was.
-    std::unique_ptr<platform::PendingFile> pending;
-    std::unique_ptr<platform::PendingFileDevice> output;
-    std::unique_ptr<QPdfWriter> writer;
+    platform::PendingPdfFile pdf;
     QPrinter run(QPrinter::HighResolution);
     copyPrinterSetup(setup, run);
     run.setDocName(platform::fromCp1252(handbook_.title()));
     if (!target.isEmpty()) {
         const QString folder = QFileInfo(target).absolutePath();
         files::makeFolders(platform::nativePath(folder));
-        if (!platform::fileSystem().beginWrite(platform::nativePath(target),
-                                               platform::userFileWrite(), pending)) {
+        if (!pdf.begin(platform::nativePath(target), run)) {
             message("The printer could not be started.\r\rThe PDF file cannot be written in " +
                         platform::toCp1252(QDir::toNativeSeparators(folder)) + ".",
                     1);
             return true;
         }
-        output = std::make_unique<platform::PendingFileDevice>(pending->file());
-        output->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-        writer = std::make_unique<QPdfWriter>(output.get());
-        writer->setPdfVersion(run.pdfVersion());
-        writer->setResolution(run.resolution());
-        writer->setPageLayout(run.pageLayout());
-        writer->setTitle(run.docName());
-        writer->setCreator(run.creator());
     }
-    QPagedPaintDevice& device = writer ? static_cast<QPagedPaintDevice&>(*writer) : run;
+    QPagedPaintDevice& device = pdf.started() ? static_cast<QPagedPaintDevice&>(pdf.writer()) : run;
     PrintingWindow window(this);
     window.show();
     QApplication::processEvents();
@@ -377,24 +365,14 @@ bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
     }
     const bool ended = painter.end();
     window.hide();
-    if (pending) {
-        writer.reset();
-        const platform::FsResult written = output->error();
-        const uint64_t size = output->written();
-        output.reset();
-        // The PDF writer does not say when its writes fail (a full disk, a size limit): the file
-        // replaces an earlier one only once every byte reached the disk and it ends as a PDF
-        // file ends.
-        std::string reason;
-        if (!ended)
-            reason = "the printer failed";
-        else if (!written)
-            reason = written.message;
-        else if (!platform::endsWithPdfTrailer(pending->file(), size))
-            reason = "the file was cut short (is the disk full?)";
-        else if (const platform::FsResult r = pending->commit(size); !r)
-            reason = r.message;
-        pending.reset();
+    if (pdf.started()) {
+        // The file replaces an earlier one only once every byte reached the disk and it ends as
+        // a PDF file ends.
+        std::string reason = "the printer failed";
+        if (ended)
+            reason = pdf.commit("the file was cut short (is the disk full?)");
+        else
+            pdf.drop();
         if (!reason.empty())
             message("The PDF file could not be written:\r\r" +
                         platform::toCp1252(QDir::toNativeSeparators(target)) + "\r" + reason,

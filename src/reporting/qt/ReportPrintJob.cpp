@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QIODevice>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QStandardPaths>
@@ -11,8 +10,6 @@
 #include <algorithm>
 
 #include "platform/FileSystem.h"
-#include "platform/PdfFile.h"
-#include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
 #include "platform/qt/PendingFileDevice.h"
 #include "platform/qt/QtText.h"
@@ -59,13 +56,10 @@ void ReportPrintJob::printDialogAccepted(const QPrinter& printer) {
 }
 
 ReportPrintJob::ReportPrintJob(QPrinter& printer, std::string reportName)
-    : printer_(printer), reportName_(std::move(reportName)) {}
+    : printer_(printer), reportName_(std::move(reportName)),
+      pdf_(std::make_unique<platform::PendingPdfFile>()) {}
 
-ReportPrintJob::~ReportPrintJob() {
-    writer_.reset();
-    output_.reset();
-    pending_.reset();
-}
+ReportPrintJob::~ReportPrintJob() = default;
 
 void ReportPrintJob::proposeFile(QPrinter& printer, const std::string& reportName) {
     if (printer.outputFormat() != QPrinter::PdfFormat) return;
@@ -84,9 +78,7 @@ void ReportPrintJob::fail(const std::string& why) {
 }
 
 bool ReportPrintJob::begin() {
-    writer_.reset();
-    output_.reset();
-    pending_.reset();
+    pdf_->drop();
     target_.clear();
     begun_ = false;
     if (printer_.outputFormat() != QPrinter::PdfFormat) {
@@ -138,61 +130,42 @@ bool ReportPrintJob::begin() {
                                       platform::buttons::YesNo) != platform::idYes)
             return false;
     }
-    if (const platform::FsResult r = fs.beginWrite(path, platform::userFileWrite(), pending_); !r) {
+    // The PDF writer takes the printer's settings as the report set them: the page layout (with
+    // its full-page mode), the resolution the pages were laid out for, the page range and the
+    // title.
+    if (const platform::FsResult r = pdf_->begin(path, printer_); !r) {
         fail(reasonOf(r.message));
         return false;
     }
-    output_ = std::make_unique<platform::PendingFileDevice>(pending_->file());
-    output_->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    writer_ = std::make_unique<QPdfWriter>(output_.get());
-    // The printer's settings as the report set them: the page layout (with its full-page
-    // mode), the resolution the pages were laid out for, the page range and the title.
-    writer_->setPdfVersion(printer_.pdfVersion());
-    writer_->setResolution(printer_.resolution());
-    writer_->setPageLayout(printer_.pageLayout());
-    writer_->setPageRanges(printer_.pageRanges());
-    writer_->setTitle(printer_.docName());
-    writer_->setCreator(printer_.creator());
     begun_ = true;
     return true;
 }
 
 QPagedPaintDevice& ReportPrintJob::device() {
-    if (writer_) return *writer_;
+    if (pdf_->started()) return pdf_->writer();
     return printer_;
 }
 
 bool ReportPrintJob::newPage() {
-    return writer_ ? writer_->newPage() : printer_.newPage();
+    return pdf_->started() ? pdf_->writer().newPage() : printer_.newPage();
 }
 
 bool ReportPrintJob::finish(bool abort) {
     if (!begun_) return false;
     begun_ = false;
-    if (!writer_) {
+    if (!pdf_->started()) {
         if (abort) return false;
         if (printer_.printerState() != QPrinter::Error) return true;
         platform::ui().messageBox(platform::MessageKind::Error, "Error!  Unable to print report!",
                                   "", platform::buttons::OK);
         return false;
     }
-    writer_.reset();
     if (abort) {
-        pending_.reset();
-        output_.reset();
+        pdf_->drop();
         return false;
     }
-    const platform::FsResult written = output_->error();
-    const uint64_t size = output_->written();
-    output_.reset();
-    std::string why;
-    if (!written)
-        why = reasonOf(written.message);
-    else if (!platform::endsWithPdfTrailer(pending_->file(), size))
-        why = "The file was not completed.";
-    else if (const platform::FsResult r = pending_->commit(size); !r)
-        why = reasonOf(r.message);
-    pending_.reset();
+    // The file system's messages are said by their reason alone: the file's name stands above.
+    const std::string why = reasonOf(pdf_->commit("The file was not completed."));
     if (why.empty()) {
         if (gReportFileWritten)
             gReportFileWritten(

@@ -14,12 +14,10 @@
 #include <string>
 
 class QPagedPaintDevice;
-class QPdfWriter;
 class QPrinter;
 
 namespace platform {
-class PendingFile;
-class PendingFileDevice;
+class PendingPdfFile;
 } // namespace platform
 
 namespace korva {
@@ -64,9 +62,7 @@ private:
     QPrinter& printer_;
     std::string reportName_;
     QString target_;
-    std::unique_ptr<platform::PendingFile> pending_;
-    std::unique_ptr<platform::PendingFileDevice> output_;
-    std::unique_ptr<QPdfWriter> writer_;
+    std::unique_ptr<platform::PendingPdfFile> pdf_;
     bool begun_ = false;
 };
 

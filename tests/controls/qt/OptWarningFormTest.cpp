@@ -1,32 +1,17 @@
 #include "controls/qt/OptWarningForm.h"
 #include "model/KBase.h"
+#include "support/ModalDialogs.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
 using namespace korva;
 namespace buttons = platform::buttons;
 
 namespace {
-
-// Runs `act` on the modal dialog as soon as it is shown (exec() blocks the test).
-void WhenModalShown(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
-}
 
 void pressEscape(QWidget* widget) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -99,7 +84,7 @@ TEST_F(OptionalWarningForm, TickingDisablesNoAndCancelAndEscape) {
 
 TEST_F(OptionalWarningForm, TickAndOkSilencesTheMessage) {
     bool dontShow = false;
-    WhenModalShown([](QWidget* w) {
+    testui::whenModalShown([](QWidget* w) {
         auto* form = qobject_cast<TfrmOptionalWarning*>(w);
         ASSERT_NE(form, nullptr);
         form->chkDontShow->click();
@@ -115,18 +100,20 @@ TEST_F(OptionalWarningForm, TickAndOkSilencesTheMessage) {
 
 TEST_F(OptionalWarningForm, OkOnlyBoxClosedWithEscapeGivesCancel) {
     bool dontShow = false;
-    WhenModalShown([](QWidget* w) { pressEscape(w); });
+    testui::whenModalShown([](QWidget* w) { pressEscape(w); });
     EXPECT_EQ(ShowOptionalWarningOk("Note", dontShow), platform::idCancel);
     EXPECT_FALSE(dontShow);
 }
 
 TEST_F(OptionalWarningForm, YesAndNoAnswerWithTheirCodes) {
     bool dontShow = false;
-    WhenModalShown([](QWidget* w) { qobject_cast<TfrmOptionalWarning*>(w)->btnOk->click(); });
+    testui::whenModalShown(
+        [](QWidget* w) { qobject_cast<TfrmOptionalWarning*>(w)->btnOk->click(); });
     EXPECT_EQ(ShowOptionalMessage("Go on?", kDontShowThisSessionText, MessageKind::Confirmation,
                                   buttons::YesNo, dontShow),
               platform::idYes);
-    WhenModalShown([](QWidget* w) { qobject_cast<TfrmOptionalWarning*>(w)->btnNo->click(); });
+    testui::whenModalShown(
+        [](QWidget* w) { qobject_cast<TfrmOptionalWarning*>(w)->btnNo->click(); });
     EXPECT_EQ(ShowOptionalMessage("Go on?", kDontShowThisSessionText, MessageKind::Confirmation,
                                   buttons::YesNo, dontShow),
               platform::idNo);
@@ -135,7 +122,7 @@ TEST_F(OptionalWarningForm, YesAndNoAnswerWithTheirCodes) {
 
 TEST_F(OptionalWarningForm, CloseButtonGivesCancelEvenWhenTicked) {
     bool dontShow = false;
-    WhenModalShown([](QWidget* w) {
+    testui::whenModalShown([](QWidget* w) {
         qobject_cast<TfrmOptionalWarning*>(w)->chkDontShow->click();
         w->close();
     });

@@ -8,13 +8,10 @@
 #include <QPainter>
 #include <QPrinter>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "platform/FileSystem.h"
 #include "platform/TestFileSystems.h"
 #include "platform/UiServices.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 namespace {
@@ -82,18 +79,12 @@ TEST_F(PrintTargetTest, APdfFileIsWrittenWholeOrKeepsTheEarlierOne) {
         << ui.calls()[0].text;
 
     // Under a file-size limit, in a child process: the real system's short writes.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const struct rlimit limit { 512, 512 };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    const auto print = [&] {
         ui.clear();
         const bool printed = Print();
-        ::_exit(printed ? 1 : ui.calls().size() == 1 ? 0 : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return printed ? 1 : ui.calls().size() == 1 ? 0 : 2;
+    };
+    EXPECT_EQ(testenv::runUnderFileSizeLimit(512, print), 0);
     EXPECT_EQ(Bytes("picture.pdf"), "the earlier print");
     EXPECT_EQ(Entries(), QStringList{"picture.pdf"});
 }

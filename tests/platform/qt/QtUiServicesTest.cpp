@@ -6,30 +6,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
-#include <functional>
+#include "support/ModalDialogs.h"
 
 using namespace platform;
-
-namespace {
-
-// Runs `act` on the modal dialog as soon as it is shown (the dialog's exec() blocks the test).
-void whenModalShown(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
-}
-
-} // namespace
 
 TEST(QtUiServices, MessageBoxShowsKindTextAndButtonsAndAnswersTheDefault) {
     QtUiServices services;
@@ -37,7 +18,7 @@ TEST(QtUiServices, MessageBoxShowsKindTextAndButtonsAndAnswersTheDefault) {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons shown;
     QMessageBox::StandardButton defaultShown = QMessageBox::NoButton;
-    whenModalShown([&](QWidget* w) {
+    testui::whenModalShown([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
         title = box->windowTitle();
@@ -67,18 +48,18 @@ TEST(QtUiServices, MessageBoxMapsEachClickedButtonAndEscape) {
     };
     for (const Case& c : {Case{QMessageBox::YesToAll, idYesToAll},
                           Case{QMessageBox::NoToAll, idNoToAll}, Case{QMessageBox::Yes, idYes}}) {
-        whenModalShown(
+        testui::whenModalShown(
             [&](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(c.click)->click(); });
         EXPECT_EQ(services.messageBox(MessageKind::Warning, "Replace?", "Copy", all), c.expected);
     }
-    whenModalShown([](QWidget* w) {
+    testui::whenModalShown([](QWidget* w) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(w, &press);
     });
     EXPECT_EQ(services.messageBox(MessageKind::Warning, "Replace?", "Copy", all), idCancel);
 
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    whenModalShown([&](QWidget* w) {
+    testui::whenModalShown([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         icon = box->icon();
         box->button(QMessageBox::Abort)->click();
@@ -93,7 +74,7 @@ TEST(QtUiServices, PasswordBoxIsMaskedAndConvertsTheTypedText) {
     QLineEdit::EchoMode mode = QLineEdit::Normal;
     int maxLength = 0;
     QString initial;
-    whenModalShown([&](QWidget* w) {
+    testui::whenModalShown([&](QWidget* w) {
         auto* dialog = qobject_cast<QInputDialog*>(w);
         ASSERT_NE(dialog, nullptr);
         auto* edit = dialog->findChild<QLineEdit*>();
@@ -110,7 +91,7 @@ TEST(QtUiServices, PasswordBoxIsMaskedAndConvertsTheTypedText) {
     EXPECT_EQ(maxLength, 255);
     EXPECT_EQ(initial, QString::fromUtf8("old\xC3\xA9"));
 
-    whenModalShown([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    testui::whenModalShown([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     EXPECT_FALSE(services.passwordBox("Security Key", "Key:", value));
     EXPECT_EQ(value, "n\xE9w");
 }

@@ -12,6 +12,7 @@
 #include "reader/qt/HtmlView.h"
 #include "reader/qt/OutputDialogs.h"
 #include "reader/qt/ReaderWindow.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -34,8 +35,6 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -449,21 +448,15 @@ TEST_F(ReaderOutputTest, APdfFileCutShortKeepsTheEarlierOneAndSaysWhy) {
     folderHoldsOnly({QStringLiteral("kept.pdf")});
 
     // Under a file-size limit, in a child process: the real system's short writes.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const struct rlimit limit { 512, 512 };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    const auto print = [&] {
         ui.clear();
         ui.queueAnswer(platform::idYes); // replace the earlier file
         window->printOrExport(output::Print);
         const bool said = !ui.calls().empty() &&
                           ui.calls().back().text.find("could not be written") != std::string::npos;
-        ::_exit(said ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return said ? 0 : 1;
+    };
+    EXPECT_EQ(testenv::runUnderFileSizeLimit(512, print), 0);
     ASSERT_EQ(files::readFile(platform::NativePath(target), 1 << 20, bytes), files::ReadResult::Ok);
     EXPECT_EQ(bytes, "the earlier print");
 }

@@ -12,6 +12,7 @@
 #include "reader/qt/HtmlView.h"
 #include "reader/qt/QuestionWindow.h"
 #include "support/HelpPages.h"
+#include "support/MenuPaths.h"
 #include "support/TestEnv.h"
 
 #include <QAction>
@@ -481,33 +482,11 @@ TEST_F(ReaderWindowTest, WithOneBookInTheFoldersTheBookOpensAndCloseBookEndsTheR
     EXPECT_FALSE(window->libraryPageShown());
 }
 
-// Every menu item of the reader's menu bar by its path as the help pages write it, with its key.
-void collectMenuPaths(QMenu* menu, const std::string& prefix,
-                      std::map<std::string, std::string>& paths) {
-    for (QAction* action : menu->actions()) {
-        if (action->isSeparator()) continue;
-        const std::string path =
-            prefix + " > " + helppages::plainCaption(action->text().toStdString());
-        paths.emplace(path, action->shortcut().toString(QKeySequence::PortableText).toStdString());
-        if (action->menu() != nullptr) collectMenuPaths(action->menu(), path, paths);
-    }
-}
-
 // The reader's pages of the help book (and the others where they name the reader's menus)
 // name only menu items the reader has, with the keys it gives them.
 TEST_F(ReaderWindowTest, HelpPagesNameOnlyTheReadersMenuItemsAndKeys) {
-    std::map<std::string, std::string> paths;
-    for (QAction* top : window->menuBar()->actions()) {
-        if (top->menu() == nullptr) continue;
-        const std::string title = helppages::plainCaption(top->text().toStdString());
-        paths.emplace(title, "");
-        collectMenuPaths(top->menu(), title, paths);
-    }
+    const std::map<std::string, std::string> paths = helppages::menuPathsOf(window->menuBar());
     ASSERT_TRUE(paths.count("File > Close Book"));
-    std::map<std::string, std::string> captions;
-    for (const auto& [path, key] : paths)
-        if (const size_t at = path.rfind(" > "); at != std::string::npos)
-            captions.emplace(path.substr(at + 3), key);
     int32_t checked = 0;
     for (const helppages::Page& page : helppages::readPages(KORVA_HELP_PAGES)) {
         for (const helppages::MenuPath& path : helppages::menuPaths(page.html)) {
@@ -516,16 +495,7 @@ TEST_F(ReaderWindowTest, HelpPagesNameOnlyTheReadersMenuItemsAndKeys) {
                 << page.file << " names the menu item " << path.text();
             ++checked;
         }
-        if (!page.reader) continue;
-        for (const helppages::KeyClaim& claim : helppages::keyClaims(page.html)) {
-            const std::string* known = paths.count(claim.what)      ? &paths.at(claim.what)
-                                       : captions.count(claim.what) ? &captions.at(claim.what)
-                                                                    : nullptr;
-            if (known == nullptr) continue; // a button of a window of its own
-            EXPECT_EQ(claim.chord, *known)
-                << page.file << " gives " << claim.what << " the key " << claim.chord;
-            ++checked;
-        }
+        if (page.reader) checked += helppages::expectMenuItemKeys(page, paths);
     }
     EXPECT_GT(checked, 15);
 }

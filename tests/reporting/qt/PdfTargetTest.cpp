@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/FileSystem.h"
@@ -23,6 +21,7 @@
 #include "reporting/qt/ReportPrintJob.h"
 #include "reporting/qt/RichReport.h"
 #include "reporting/qt/RtfReportViewer.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 namespace korva {
@@ -219,21 +218,15 @@ TEST_F(PdfTargetRun, AFullDiskOrASizeLimitKeepsThePreviousReportAndSaysWhy) {
         << ui.calls()[1].text;
 
     // Under a file-size limit, in a child process: the real system's short writes.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const struct rlimit limit { 512, 512 };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    const auto print = [&] {
         ui.clear();
         ui.queueAnswer(platform::idYes);
         const bool printed = Print("Summary Report");
         const bool said = ui.calls().size() == 2 &&
                           ui.calls()[1].text.find("File too large") != std::string::npos;
-        ::_exit(printed ? 1 : said ? 0 : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        return printed ? 1 : said ? 0 : 2;
+    };
+    EXPECT_EQ(testenv::runUnderFileSizeLimit(512, print), 0);
     EXPECT_EQ(Bytes(File("Summary Report.pdf")), "the previous report");
     EXPECT_EQ(Entries(), QStringList{"Summary Report.pdf"});
 }

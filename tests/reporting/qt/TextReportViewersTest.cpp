@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -46,6 +48,17 @@ std::string Pages(int count) {
     std::string markup = "\\BTitle\\b\\*Page one";
     for (int i = 2; i <= count; ++i) markup += "\r\n|ADVPAGE|Page " + std::to_string(i);
     return markup;
+}
+
+// The text of a PDF file as pdftotext lays it out, its pages parted by form feeds; none when
+// pdftotext is not installed.
+std::optional<QString> PdfText(const QString& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!process.waitForStarted()) return std::nullopt;
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
 }
 
 class TextReportViewers : public ::testing::Test {
@@ -268,12 +281,9 @@ TEST_F(TextReportViewers, PrintingToPdfKeepsTextAndPageNumbers) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     ASSERT_TRUE(printRichReport(report, printer));
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!process.waitForStarted()) GTEST_SKIP() << "pdftotext is not installed";
-    process.waitForFinished(30000);
-    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    const std::optional<QString> read = PdfText(pdf);
+    if (!read) GTEST_SKIP() << "pdftotext is not installed";
+    const QString& text = *read;
     const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     ASSERT_EQ(pages.size(), 2) << text.toStdString();
     EXPECT_TRUE(pages[0].contains("Report header"));
@@ -302,12 +312,9 @@ TEST_F(TextReportViewers, PreviewNumbersItsPagesAsThePrintFromTheCoverOn) {
     std::string target = "<screen>";
     ShowRtfReport("", markup, target, &cover, nullptr, nullptr);
     ASSERT_TRUE(printed);
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!process.waitForStarted()) GTEST_SKIP() << "pdftotext is not installed";
-    process.waitForFinished(30000);
-    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    const std::optional<QString> read = PdfText(pdf);
+    if (!read) GTEST_SKIP() << "pdftotext is not installed";
+    const QString& text = *read;
     const QStringList pages = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
     ASSERT_EQ(pages.size(), 3) << text.toStdString();
     for (int page = 0; page < 3; ++page) {

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 
 #include "controls/FormPlacement.h"
 #include "controls/OptWarning.h"
@@ -30,23 +29,10 @@
 #include "setup/qt/Baselining.h"
 #include "setup/qt/KBEditor.h"
 #include "setup/qt/KBItemDialogs.h"
+#include "support/ModalDialogs.h"
 
 namespace korva::kb {
 namespace {
-
-// Runs `act` on the modal dialog as soon as it is shown (exec() blocks the test).
-void WhenModalShown(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
-}
 
 struct Widgets : ::testing::Test {
     platform::ScriptedUi ui;
@@ -195,7 +181,7 @@ TEST_F(Widgets, NewItemsShowTheirNumberInTheTreeAtOnce) {
     editor.focusNode(t.group(1)->firstChild());
     const std::string number = itemNumberLabel("B-", counter + 1, counter + 1);
     QString whileOpen;
-    WhenModalShown([&](QWidget* modal) {
+    testui::whenModalShown([&](QWidget* modal) {
         // The new item in the tree behind its dialog already shows its number.
         whileOpen = editor.treeview()->currentItem()->text(0);
         modal->findChild<TSpellCheckEdit*>("edtName")->setTextValue("Late parts");
@@ -237,7 +223,8 @@ TEST_F(Widgets, EditorCancelsANewItemWhoseDialogIsCancelled) {
     KBNode* category = t.group(0)->firstChild();
     editor.focusNode(category);
     const size_t children = category->children.size();
-    WhenModalShown([](QWidget* modal) { static_cast<QDialog*>(modal)->done(kResultCancel); });
+    testui::whenModalShown(
+        [](QWidget* modal) { static_cast<QDialog*>(modal)->done(kResultCancel); });
     editor.addEditItem(1);
     EXPECT_EQ(category->children.size(), children);
     EXPECT_EQ(t.focused, category);
@@ -285,14 +272,14 @@ TEST_F(Widgets, HubCountsRunsThatChangedTheElement) {
         EXPECT_FALSE(hub.buttonWithTag(1)->isEnabled()); // nobody provides it yet
         EXPECT_TRUE(hub.buttonWithTag(3)->isEnabled());
         EXPECT_TRUE(hub.buttonWithTag(4)->isEnabled());
-        WhenModalShown([&](QWidget*) { hub.findChild<QPushButton*>("btnClose")->click(); });
+        testui::whenModalShown([&](QWidget*) { hub.findChild<QPushButton*>("btnClose")->click(); });
         hub.ShowBaselining(0);
     }
     EXPECT_EQ(open->baselineCount, count);
     EXPECT_EQ(open->modified, 0);
     {
         TBaselining hub(&services, OpenElements(gElements.data(), gElementCount));
-        WhenModalShown([&](QWidget*) {
+        testui::whenModalShown([&](QWidget*) {
             hub.buttonWithTag(4)->click();
             hub.buttonWithTag(4)->click();
             hub.findChild<QPushButton*>("btnClose")->click();

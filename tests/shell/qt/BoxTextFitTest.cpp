@@ -6,10 +6,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTimer>
 
 #include <cstdlib>
-#include <functional>
 #include <memory>
 
 #include "fixtures/SampleElementBuilder.h"
@@ -22,29 +20,12 @@
 #include "shell/FileAssociations.h"
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/StatusNoteLabel.h"
+#include "support/ModalDialogs.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
 
 using namespace korva;
-
-namespace {
-
-// Runs `act` on the modal dialog as soon as it is shown (exec() blocks the test).
-void whenModalShown(std::function<void(QWidget*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start();
-}
-
-} // namespace
 
 TEST(BoxTextFit, TheCaptureQuestionKeepsEachOfItsLinesWhole) {
     platform::QtUiServices qtUi;
@@ -54,7 +35,7 @@ TEST(BoxTextFit, TheCaptureQuestionKeepsEachOfItsLinesWhole) {
     int widest = 0;
     int labelHeight = 0;
     int lineSpacing = 0;
-    whenModalShown([&](QWidget* w) {
+    testui::whenModalShown([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
         auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));

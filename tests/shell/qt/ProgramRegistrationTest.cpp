@@ -37,6 +37,7 @@
 #include "shell/qt/StatusNoteLabel.h"
 #include "shell/qt/Subsystems.h"
 #include "support/HelpPages.h"
+#include "support/MenuPaths.h"
 #include "support/TestEnv.h"
 #include "sync/ServerElements.h"
 #include "sync/qt/ServerCommands.h"
@@ -242,46 +243,18 @@ TEST_F(ProgramRegistrationTest,
     }
 }
 
-// Every menu item of a menu bar by its path as the help pages write it ("File > Save Element"),
-// submenus included, with the item's key ("" for none).
-void collectMenuPaths(QMenu* menu, const std::string& prefix,
-                      std::map<std::string, std::string>& paths) {
-    for (QAction* action : menu->actions()) {
-        if (action->isSeparator()) continue;
-        const std::string path =
-            prefix + " > " + helppages::plainCaption(action->text().toStdString());
-        paths.emplace(path, action->shortcut().toString(QKeySequence::PortableText).toStdString());
-        if (action->menu() != nullptr) collectMenuPaths(action->menu(), path, paths);
-    }
-}
-
-std::map<std::string, std::string> menuPathsOf(QMenuBar* bar) {
-    std::map<std::string, std::string> paths;
-    for (QAction* top : bar->actions()) {
-        if (top->menu() == nullptr) continue;
-        const std::string title = helppages::plainCaption(top->text().toStdString());
-        paths.emplace(title, "");
-        collectMenuPaths(top->menu(), title, paths);
-    }
-    return paths;
-}
-
 // The help pages of Korva4 name only menu items the main window has, give a command only the
 // key it has, and list on the keyboard page only keys the main window answers.
 TEST_F(ProgramRegistrationTest, HelpPagesNameOnlyTheMainWindowsMenuItemsAndKeys) {
     WholeProgram program(folder_);
     program.window->updateCommandStates();
-    const std::map<std::string, std::string> paths = menuPathsOf(program.window->menuBar());
+    const std::map<std::string, std::string> paths =
+        helppages::menuPathsOf(program.window->menuBar());
     ASSERT_TRUE(paths.count("File > Save Element"));
     std::set<std::string> keys;
     for (QAction* action : program.window->findChildren<QAction*>())
         for (const QKeySequence& key : action->shortcuts())
             keys.insert(key.toString(QKeySequence::PortableText).toStdString());
-    // The captions of the placed commands, as the pages write them, and their keys.
-    std::map<std::string, std::string> captions;
-    for (const auto& [path, key] : paths)
-        captions.emplace(
-            path.substr(path.rfind(" > ") == std::string::npos ? 0 : path.rfind(" > ") + 3), key);
 
     int32_t checked = 0;
     for (const helppages::Page& page : helppages::readPages(KORVA_HELP_PAGES)) {
@@ -292,15 +265,7 @@ TEST_F(ProgramRegistrationTest, HelpPagesNameOnlyTheMainWindowsMenuItemsAndKeys)
                 << page.file << " names the menu item " << path.text();
             ++checked;
         }
-        for (const helppages::KeyClaim& claim : helppages::keyClaims(page.html)) {
-            const auto* known = paths.count(claim.what)      ? &paths.at(claim.what)
-                                : captions.count(claim.what) ? &captions.at(claim.what)
-                                                             : nullptr;
-            if (known == nullptr) continue; // a button of a window of its own
-            EXPECT_EQ(claim.chord, *known)
-                << page.file << " gives " << claim.what << " the key " << claim.chord;
-            ++checked;
-        }
+        checked += helppages::expectMenuItemKeys(page, paths);
     }
     // The keyboard page's table of the main window and the menus page name only its keys.
     const std::vector<helppages::Page> pages = helppages::readPages(KORVA_HELP_PAGES);

@@ -34,6 +34,20 @@ void Shot(QWidget& w, const char* name) {
     w.grab().save(QString::fromUtf8(folder) + "/" + name + ".png");
 }
 
+// The check of the program in the folder `program` (its name ending in "/") against a server
+// whose description file holds `served`.
+UpdateCheckEnvironment environmentServing(const std::string& program, std::string served) {
+    UpdateCheckEnvironment env;
+    env.programPath = platform::NativePath(program + "korva4");
+    env.programFolder = platform::NativePath(program);
+    env.getInternetFiles = [served = std::move(served)](const std::vector<DownloadItem>& files,
+                                                        bool, bool) -> uint8_t {
+        std::ofstream(files[0].localPath.bytes(), std::ios::binary) << served;
+        return kRunRunning;
+    };
+    return env;
+}
+
 TEST(UpdateStatusBox, SizeFollowsTheTextAndTheCallbackDecides) {
     TfrmAuStatus shortBox("Automatic Update System", " Checking for updates... ", 3, {}, 0,
                           statusbutton::kOk);
@@ -177,14 +191,7 @@ TEST(UpdateStatusBox, AnUnreadableServerDescriptionEndsWithTheFailure) {
     std::ofstream(program + "korva4_files.inf", std::ios::binary) << fixtures::writeInfBytes(inf);
     TINFFile older = inf;
     older.version = 1;
-    UpdateCheckEnvironment env;
-    env.programPath = platform::NativePath(program + "korva4");
-    env.programFolder = platform::NativePath(program);
-    env.getInternetFiles = [&](const std::vector<DownloadItem>& files, bool, bool) -> uint8_t {
-        std::ofstream(files[0].localPath.bytes(), std::ios::binary)
-            << fixtures::writeInfBytes(older);
-        return kRunRunning;
-    };
+    const UpdateCheckEnvironment env = environmentServing(program, fixtures::writeInfBytes(older));
     platform::ScriptedUi ui;
     platform::UiServices* const previous = platform::setUi(&ui);
     UpdateCheck check(env);
@@ -213,13 +220,7 @@ TEST(UpdateStatusBox, ARefusedPackageIsNamedWithOrWithoutTheBox) {
     inf.packages = {evil};
     const std::string bytes = fixtures::writeInfBytes(inf);
     std::ofstream(program + "korva4_files.inf", std::ios::binary) << bytes;
-    UpdateCheckEnvironment env;
-    env.programPath = platform::NativePath(program + "korva4");
-    env.programFolder = platform::NativePath(program);
-    env.getInternetFiles = [&](const std::vector<DownloadItem>& files, bool, bool) -> uint8_t {
-        std::ofstream(files[0].localPath.bytes(), std::ios::binary) << bytes;
-        return kRunRunning;
-    };
+    const UpdateCheckEnvironment env = environmentServing(program, bytes);
     platform::ScriptedUi ui;
     platform::UiServices* const previous = platform::setUi(&ui);
     UpdateCheck check(env);
