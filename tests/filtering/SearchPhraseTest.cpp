@@ -187,13 +187,19 @@ TEST_F(SearchPhraseTest, MatchingInPlaceAgreesWithTheUpperCasedCopy) {
         "a | 7 | \xFF",                    // one-byte terms
         "w1 \"small LEAK, the d\xE9p\xF4t pump and the TANKER \xC9T\xC9 w69\"", // a long term
         "\"checked point 77? A valve with a small LEAK, the d\xE9p\xF4t pump and the TANKER\"",
-        "t\xC9 | \xC9t\xE9 w69", // ending in an accented letter, or at the text's end
-        "\x9Aa | \x8A | o\x9C",  // letters whose two cases differ in more than one bit
+        "t\xC9 | \xC9t\xE9 w69",   // ending in an accented letter, or at the text's end
+        "\x9A\x61 | \x8A | o\x9C", // letters whose two cases differ in more than one bit
     };
     const std::string base = "Has the team checked point 77? A valve with a small LEAK, the "
                              "d\xE9p\xF4t pump and the TANKER \xC9T\xC9 w69 w1";
-    std::vector<std::string> texts = {
-        "", "a", "valve", "leak valve", "TAN", many, "\x8A\xC1 \x8C\x9C \x9F", "\xDFt\xE9 \x9Aa"};
+    std::vector<std::string> texts = {"",
+                                      "a",
+                                      "valve",
+                                      "leak valve",
+                                      "TAN",
+                                      many,
+                                      "\x8A\xC1 \x8C\x9C \x9F",
+                                      "\xDFt\xE9 \x9A\x61"};
     for (size_t length = 0; length <= base.size(); length += 3)
         texts.push_back(base.substr(0, length));
     for (size_t from = 0; from < base.size(); from += 5) texts.push_back(base.substr(from));
