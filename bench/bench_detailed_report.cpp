@@ -22,6 +22,7 @@
 #include "model/UteqDates.h"
 #include "platform/Paths.h"
 #include "platform/SpitTemplate.h"
+#include "registry/OpenElements.h"
 #include "reporting/DetailedReport.h"
 #include "reporting/ReportMarkup.h"
 #include "reporting/ReportOptions.h"
@@ -47,7 +48,8 @@ void BM_DetailedReportToViewer(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         const DetailedLayout layout = convertDetailedLayout(layoutText);
         TSpitTemplate engine(false, layout.templateText);
-        if (!addDetailedReportValues(engine, layout, opts, gPrimaryFilter, 0, hooks)) {
+        if (!addDetailedReportValues(engine, layout, opts, gPrimaryFilter,
+                                     OpenElements(gElements.data(), gElementCount), 0, hooks)) {
             state.SkipWithError("the report was cancelled");
             break;
         }
