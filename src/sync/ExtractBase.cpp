@@ -33,8 +33,10 @@ std::string baseName(int32_t masterId, uint32_t personId) {
 
 bool writeBase(const platform::NativePath& path, const std::string& bytes) {
     if (path.empty() || !MakeFolders(path.folder())) return false;
-    // A base copy is a name of ours, in a folder others may share: a link planted there is
-    // refused, never written through.
+    // A base copy is a name of ours, in a folder others may share: a link planted there, at the
+    // copy or at its folder, is refused, never written through.
+    if (platform::fileSystem().info(path.folder(), false).kind != platform::FileKind::Directory)
+        return false;
     platform::WriteOptions options;
     options.followLinks = false;
     return static_cast<bool>(platform::fileSystem().writeFile(path, bytes, options));
