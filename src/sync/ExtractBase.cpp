@@ -80,7 +80,9 @@ std::unique_ptr<TElement> loadExtractBase(const TElement& extract,
 namespace {
 
 std::unique_ptr<TElement> loadBaseAt(const platform::NativePath& path, const TElement& extract) {
-    if (!platform::fileSystem().isRegularFile(path)) return nullptr;
+    // A link planted at a base copy's name is not read through, as it is not written through.
+    if (platform::fileSystem().info(path, false).kind != platform::FileKind::Regular)
+        return nullptr;
     std::unique_ptr<TElement> base;
     if (LoadElement(base, path) != kLoadOk || !base) {
         if (base) CloseElement(base);
