@@ -44,7 +44,6 @@ class AnswerClock {
 public:
     AnswerClock(QNetworkReply* reply, int32_t timeoutMs) : reply_(reply), timeoutMs_(timeoutMs) {
         clock_.start();
-        lastNews_ = 0;
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { news(); });
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                          [this](qint64, qint64) { news(); });
