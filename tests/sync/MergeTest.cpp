@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
+
+#include <unistd.h>
 
 #include "OfflineFixture.h"
 #include "model/DueDates.h"
@@ -269,6 +272,19 @@ TEST_F(MergeTest, AMergeFromAnotherProfileKeepsTheMastersLaterEdits) {
     ASSERT_TRUE(platform::fileSystem().readFile(extractBasePath(master().serverFileId, personId(1)),
                                                 1 << 24, own));
     EXPECT_EQ(beside, own);
+}
+
+// A link planted where the base copies go beside the master leads nowhere: nothing is written
+// into the folder it names, and the copy in the writer's own data folder is still kept.
+TEST_F(MergeTest, ABaseFolderPlantedAsALinkIsNotWrittenInto) {
+    const std::string elsewhere = testenv::makeScratchFolder();
+    const platform::NativePath bases =
+        extractBasePathBeside(N(masterPath_), master().serverFileId, personId(1)).folder();
+    ASSERT_EQ(::symlink(elsewhere.c_str(), bases.bytes().c_str()), 0);
+    Extract();
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+    EXPECT_TRUE(
+        platform::fileSystem().isRegularFile(extractBasePath(master().serverFileId, personId(1))));
 }
 
 TEST_F(MergeTest, CancelGivesTheMasterBackExactly) {
