@@ -45,6 +45,9 @@ bench: deps
 	@# The filter dialog and a filter change in the real program on a virtual display, timed from
 	@# the key to the last painted pixel (where xvfb-run and xdotool are installed).
 	@bash scripts/measure-waits build/release || true
+	@# Start-up of the real program against a bare window drawing one label, each in its own
+	@# process, timed from the start to the last painted pixel.
+	@bash scripts/measure-startup build/release || true
 
 clean:
 	rm -rf build

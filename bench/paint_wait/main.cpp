@@ -4,12 +4,21 @@
 // what a user waits for after a key, up to the last painted pixel, seen from outside the program.
 // Prints -1 when nothing was drawn within ten seconds. The Damage and XTest extensions are
 // loaded at run time, so that only Xlib's headers are needed to build this.
+//
+// paint_wait --start QUIET_MS PROGRAM [ARGUMENTS...]: starts PROGRAM instead of pressing a key
+// and prints the time from its start to the last drawing on the screen in the same way (a
+// start-up as the user waits for it, the process's loading and set-up included), then ends the
+// program (SIGTERM, and SIGKILL if it does not end within two seconds).
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 #include <dlfcn.h>
 #include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,11 +50,30 @@ KeySym keySymOf(const std::string& name) {
     return XStringToKeysym(name.c_str());
 }
 
+// Ends the started program: asked first, then forced.
+void endProgram(pid_t child) {
+    ::kill(child, SIGTERM);
+    for (int tick = 0; tick < 200; ++tick) {
+        if (::waitpid(child, nullptr, WNOHANG) == child) return;
+        ::usleep(10000);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
 } // namespace
+
+extern char** environ;
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: paint_wait KEYS [QUIET_MS]\n");
+        std::fprintf(stderr, "usage: paint_wait KEYS [QUIET_MS]\n"
+                             "       paint_wait --start QUIET_MS PROGRAM [ARGUMENTS...]\n");
+        return 2;
+    }
+    const bool start = std::string(argv[1]) == "--start";
+    if (start && argc < 4) {
+        std::fprintf(stderr, "paint_wait: --start needs QUIET_MS and a program\n");
         return 2;
     }
     const double quietMs = argc > 2 ? std::atof(argv[2]) : 400;
@@ -79,8 +107,8 @@ int main(int argc, char** argv) {
     while (XPending(display)) XNextEvent(display, &event);
 
     std::vector<KeyCode> keys;
-    std::string spec = argv[1];
-    for (size_t from = 0; from <= spec.size();) {
+    std::string spec = start ? std::string() : std::string(argv[1]);
+    for (size_t from = 0; !start && from <= spec.size();) {
         size_t to = spec.find('+', from);
         if (to == std::string::npos) to = spec.size();
         const KeyCode code = XKeysymToKeycode(display, keySymOf(spec.substr(from, to - from)));
@@ -93,9 +121,17 @@ int main(int argc, char** argv) {
     }
 
     const double pressed = nowMs();
-    for (KeyCode key : keys) fakeKey(display, key, True, 0);
-    for (auto key = keys.rbegin(); key != keys.rend(); ++key) fakeKey(display, *key, False, 0);
-    XFlush(display);
+    pid_t child = -1;
+    if (start) {
+        if (::posix_spawn(&child, argv[3], nullptr, nullptr, argv + 3, environ) != 0) {
+            std::fprintf(stderr, "paint_wait: cannot start %s\n", argv[3]);
+            return 1;
+        }
+    } else {
+        for (KeyCode key : keys) fakeKey(display, key, True, 0);
+        for (auto key = keys.rbegin(); key != keys.rend(); ++key) fakeKey(display, *key, False, 0);
+        XFlush(display);
+    }
 
     double lastDrawn = -1;
     for (;;) {
@@ -113,6 +149,8 @@ int main(int argc, char** argv) {
         ::poll(&ready, 1, static_cast<int>(wait) + 1);
     }
     std::printf("%.1f\n", lastDrawn < 0 ? -1.0 : lastDrawn - pressed);
+    std::fflush(stdout);
     XCloseDisplay(display);
+    if (child > 0) endProgram(child);
     return 0;
 }
