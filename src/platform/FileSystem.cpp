@@ -81,25 +81,60 @@ std::string temporaryCheck(std::string_view name, std::string_view random) {
     return letters;
 }
 
-// A new name for a temporary file of a write of `name`: ".<name>.tmp-", random letters and
-// the check letters of both.
-std::string temporaryName(std::string_view name) {
+// A temporary file's name: `prefix`, random letters, the check letters of both keyed by `key`
+// (the prefix, or the name of the file a write is for), and `suffix`.
+std::string temporaryNameOf(std::string_view prefix, std::string_view key,
+                            std::string_view suffix) {
     const std::string random = randomLetters(kTempRandomLength);
-    return "." + std::string(name) + std::string(kTempMarker) + random +
-           temporaryCheck(name, random);
+    return std::string(prefix) + random + temporaryCheck(key, random) + std::string(suffix);
+}
+
+// Whether `entry` is a name `temporaryNameOf` gives for the same prefix, key and suffix. A name
+// that merely looks like one is someone's own file.
+bool isTemporaryNameOf(std::string_view entry, std::string_view prefix, std::string_view key,
+                       std::string_view suffix) {
+    const size_t tail = kTempRandomLength + kTempCheckLength;
+    if (entry.size() != prefix.size() + tail + suffix.size() ||
+        entry.substr(0, prefix.size()) != prefix || entry.substr(prefix.size() + tail) != suffix)
+        return false;
+    const std::string_view letters = entry.substr(prefix.size(), tail);
+    if (!std::all_of(letters.begin(), letters.end(), isLetterOrDigit)) return false;
+    return letters.substr(kTempRandomLength) ==
+           temporaryCheck(key, letters.substr(0, kTempRandomLength));
+}
+
+// Creates, exclusively, a new file of `temporaryNameOf`'s naming in `folder`.
+FsResult createTemporaryNamed(FileSystem& fs, const NativePath& folder, std::string_view prefix,
+                              std::string_view key, std::string_view suffix, NativePath& created,
+                              std::unique_ptr<File>* file) {
+    FsResult r;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const NativePath path = folder / temporaryNameOf(prefix, key, suffix);
+        std::unique_ptr<File> opened;
+        r = fs.createFile(path, opened);
+        if (r) {
+            created = path;
+            if (file) *file = std::move(opened);
+            return r;
+        }
+        if (r.error != FsError::Exists) break;
+    }
+    return FsResult::failure(r.error, "Cannot create a file in " + quoted(folder) + ": " +
+                                          r.message.substr(r.message.rfind(": ") + 2));
 }
 
 // The temporary files of `writeFile` for the file `name`: ".<name>.tmp-", random letters and
-// their check letters. A name that merely looks like one is someone's own file.
+// their check letters keyed by the name.
+std::string writePrefix(std::string_view name) {
+    return "." + std::string(name) + std::string(kTempMarker);
+}
+
+std::string temporaryName(std::string_view name) {
+    return temporaryNameOf(writePrefix(name), name, "");
+}
+
 bool isOurTemporary(std::string_view entry, std::string_view name) {
-    const std::string prefix = "." + std::string(name) + std::string(kTempMarker);
-    if (entry.size() != prefix.size() + kTempRandomLength + kTempCheckLength ||
-        entry.substr(0, prefix.size()) != prefix)
-        return false;
-    const std::string_view tail = entry.substr(prefix.size());
-    if (!std::all_of(tail.begin(), tail.end(), isLetterOrDigit)) return false;
-    return tail.substr(kTempRandomLength) ==
-           temporaryCheck(name, tail.substr(0, kTempRandomLength));
+    return isTemporaryNameOf(entry, writePrefix(name), name, "");
 }
 
 // The temporary file of `writeFile` for some file of the folder.
@@ -112,18 +147,7 @@ bool isAnyOurTemporary(std::string_view entry) {
 // Creates the temporary file of a write of `name` in `folder`, exclusively.
 FsResult createWriteTemporary(FileSystem& fs, const NativePath& folder, std::string_view name,
                               NativePath& created, std::unique_ptr<File>& file) {
-    FsResult r;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const NativePath path = folder / temporaryName(name);
-        r = fs.createFile(path, file);
-        if (r) {
-            created = path;
-            return r;
-        }
-        if (r.error != FsError::Exists) break;
-    }
-    return FsResult::failure(r.error, "Cannot create a file in " + quoted(folder) + ": " +
-                                          r.message.substr(r.message.rfind(": ") + 2));
+    return createTemporaryNamed(fs, folder, writePrefix(name), name, "", created, &file);
 }
 
 // Removes what an interrupted write of `name` (any file: empty) left in `folder`: files of
@@ -296,22 +320,7 @@ FsResult FileSystem::readPrefix(const NativePath& path, size_t count, std::strin
 FsResult FileSystem::createTemporaryFile(const NativePath& folder, std::string_view prefix,
                                          std::string_view suffix, NativePath& created,
                                          std::unique_ptr<File>* file) {
-    FsResult r;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string random = randomLetters(kTempRandomLength);
-        const NativePath name = folder / (std::string(prefix) + random +
-                                          temporaryCheck(prefix, random) + std::string(suffix));
-        std::unique_ptr<File> opened;
-        r = createFile(name, opened);
-        if (r) {
-            created = name;
-            if (file) *file = std::move(opened);
-            return r;
-        }
-        if (r.error != FsError::Exists) break;
-    }
-    return FsResult::failure(r.error, "Cannot create a file in " + quoted(folder) + ": " +
-                                          r.message.substr(r.message.rfind(": ") + 2));
+    return createTemporaryNamed(*this, folder, prefix, prefix, suffix, created, file);
 }
 
 FsResult FileSystem::createTemporaryFolder(std::string_view prefix, NativePath& created) {
@@ -370,14 +379,7 @@ FsResult FileSystem::checkSaveTarget(const NativePath& target) {
 
 bool FileSystem::isTemporaryName(std::string_view entry, std::string_view prefix,
                                  std::string_view suffix) {
-    const size_t tail = kTempRandomLength + kTempCheckLength;
-    if (entry.size() != prefix.size() + tail + suffix.size() ||
-        entry.substr(0, prefix.size()) != prefix || entry.substr(prefix.size() + tail) != suffix)
-        return false;
-    const std::string_view letters = entry.substr(prefix.size(), tail);
-    if (!std::all_of(letters.begin(), letters.end(), isLetterOrDigit)) return false;
-    return letters.substr(kTempRandomLength) ==
-           temporaryCheck(prefix, letters.substr(0, kTempRandomLength));
+    return isTemporaryNameOf(entry, prefix, prefix, suffix);
 }
 
 std::string FileSystem::newTemporaryName(std::string_view fileName) {
