@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     const double pressed = nowMs();
     pid_t child = -1;
     if (start) {
-        if (::posix_spawn(&child, argv[3], nullptr, nullptr, argv + 3, environ) != 0) {
+        if (::posix_spawnp(&child, argv[3], nullptr, nullptr, argv + 3, environ) != 0) {
             std::fprintf(stderr, "paint_wait: cannot start %s\n", argv[3]);
             return 1;
         }
