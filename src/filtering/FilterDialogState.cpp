@@ -212,10 +212,9 @@ FilterDialogLists buildFilterDialogLists(std::span<const TElement* const> elemen
     return {udfs.take(), udss.take(), tree.take(), persons.take()};
 }
 
-FilterDialogLists buildFilterDialogListsOfOpenElements() {
+FilterDialogLists buildFilterDialogListsOfOpenElements(const OpenElements& elements) {
     std::vector<const TElement*> open;
-    for (int32_t e = 0; e < gElementCount; ++e)
-        open.push_back(gElements[static_cast<size_t>(e)].get());
+    for (const TElement* element : elements) open.push_back(element);
     return buildFilterDialogLists(open);
 }
 

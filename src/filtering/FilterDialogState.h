@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/Element.h"
+#include "registry/OpenElements.h"
 
 namespace korva {
 
@@ -144,8 +145,8 @@ struct FilterDialogLists {
 
 // The lists of the elements given.
 FilterDialogLists buildFilterDialogLists(std::span<const TElement* const> elements);
-// The lists of the open elements (gElements).
-FilterDialogLists buildFilterDialogListsOfOpenElements();
+// The lists of the open elements.
+FilterDialogLists buildFilterDialogListsOfOpenElements(const OpenElements& elements);
 
 // A tree entry of a selection's node (false: of one of its options).
 bool isSelectionNodeEntry(std::string_view entry);

@@ -32,7 +32,9 @@ template <typename Host> void setCommonHost(Host& host, Tmain& window) {
         if (QMenu* file = w->fileMenu()) file->setEnabled(!locked);
     };
     host.refreshDisplay = [w](bool recompute) { w->workspace().refresh(recompute); };
-    host.showFilterDialog = [] { return ShowFilterDialog(gPrimaryFilter, fmPrimary, -1); };
+    host.showFilterDialog = [w] {
+        return ShowFilterDialog(w->workspace().openElements(), gPrimaryFilter, fmPrimary, -1);
+    };
 }
 
 // The question-answering form as the program's start and end see it.
