@@ -176,13 +176,17 @@ std::string extractExampleName(std::string_view root, const TElement& element) {
     return platform::trimmed(root) + " (" + name + ").k4x";
 }
 
-void applyExtractScope(int32_t elementIndex, std::string_view personName) {
+void applyExtractScope([[maybe_unused]] const OpenElements& elements, int32_t elementIndex,
+                       std::string_view personName) {
     setPersonScopeFilter(gPrimaryFilter, personName);
     ApplyFilterToElements(gPrimaryFilter, fmExtractScope, elementIndex);
 }
 
-void collectPersonScope(TElement& element, int32_t elementIndex, std::string_view personName,
-                        std::unordered_set<uint32_t>& ids) {
+void collectPersonScope(const OpenElements& elements, int32_t elementIndex,
+                        std::string_view personName, std::unordered_set<uint32_t>& ids) {
+    TElement* const open = elements.at(elementIndex);
+    if (open == nullptr) return;
+    TElement& element = *open;
     TScopeResults kept;
     kept.keep(element);
     TFilter filter;
@@ -231,7 +235,7 @@ int32_t DoAutoExtraction(const OpenElements& elements, int32_t elementIndex, std
         if (name.empty()) continue;
         std::string line = PadToWidth("   Processing [" + name + "]...", 36);
         addLine(line);
-        applyExtractScope(elementIndex, name);
+        applyExtractScope(elements, elementIndex, name);
         if (!scopeHasData(element)) {
             replaceLine(line + " -no data-");
             continue;
