@@ -92,7 +92,8 @@ TFilter resetFilter() {
 // OK in the filter dialog of the main filter, as the Filter command carries it out, and the
 // repainted grid.
 void applyAsFromDialog(Display& display, const TFilter& edited) {
-    commitFilterDialog(edited, fmPrimary, -1, gPrimaryFilter);
+    commitFilterDialog(OpenElements(gElements.data(), gElementCount), edited, fmPrimary, -1,
+                       gPrimaryFilter);
     display.workspace.refreshAfterFilterChange(fmPrimary);
     display.grid.viewport()->repaint();
 }
@@ -117,7 +118,7 @@ template <class Edit> void timeFilterChange(benchmark::State& state, Edit edit) 
         benchmark::Counter(processCpuMs() - processStart, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = static_cast<double>(display.workspace.totalRows());
     setFilterScanThreads(0);
-    resetProgramFilters();
+    resetProgramFilters(OpenElements(gElements.data(), gElementCount));
 }
 
 void BM_FilterChange(benchmark::State& state) {

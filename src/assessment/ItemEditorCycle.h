@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "model/Element.h"
+#include "registry/OpenElements.h"
 
 namespace korva {
 
@@ -139,7 +140,8 @@ int32_t comboTagAfterLeaving(int32_t tag);
 
 class ItemEditorCycle {
 public:
-    explicit ItemEditorCycle(ItemEditorHost& host);
+    // A saved change applies the primary filter to `elements` again.
+    ItemEditorCycle(ItemEditorHost& host, const OpenElements& elements);
     ~ItemEditorCycle();
     ItemEditorCycle(const ItemEditorCycle&) = delete;
     ItemEditorCycle& operator=(const ItemEditorCycle&) = delete;
@@ -219,6 +221,7 @@ private:
     void saveItem();
 
     ItemEditorHost& host_;
+    OpenElements elements_;
     TElement* element_ = nullptr;
     ItemEditorKind kind_ = ItemEditorKind::ProcessRisks;
     std::vector<NavRow> rows_;

@@ -93,8 +93,8 @@ private:
 // extraction, and shows the main display's items again.
 class TExtractionFrame {
 public:
-    explicit TExtractionFrame(TElement& element)
-        : element_(element), filter_(gPrimaryFilter), state_(gFilterState),
+    TExtractionFrame(const OpenElements& elements, TElement& element)
+        : elements_(elements), element_(element), filter_(gPrimaryFilter), state_(gFilterState),
           modified_(element.modified) {
         scope_.keep(element);
         element.modified = 0;
@@ -107,11 +107,12 @@ public:
         gPrimaryFilter = filter_;
         gFilterState = state_;
         try {
-            ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+            ApplyFilterToElements(elements_, gPrimaryFilter, fmPrimary, -1);
         } catch (...) {}
     }
 
 private:
+    OpenElements elements_;
     TElement& element_;
     TFilter filter_;
     std::string state_;
@@ -176,10 +177,10 @@ std::string extractExampleName(std::string_view root, const TElement& element) {
     return platform::trimmed(root) + " (" + name + ").k4x";
 }
 
-void applyExtractScope([[maybe_unused]] const OpenElements& elements, int32_t elementIndex,
+void applyExtractScope(const OpenElements& elements, int32_t elementIndex,
                        std::string_view personName) {
     setPersonScopeFilter(gPrimaryFilter, personName);
-    ApplyFilterToElements(gPrimaryFilter, fmExtractScope, elementIndex);
+    ApplyFilterToElements(elements, gPrimaryFilter, fmExtractScope, elementIndex);
 }
 
 void collectPersonScope(const OpenElements& elements, int32_t elementIndex,
@@ -191,7 +192,7 @@ void collectPersonScope(const OpenElements& elements, int32_t elementIndex,
     kept.keep(element);
     TFilter filter;
     setPersonScopeFilter(filter, personName);
-    ApplyFilterToElements(filter, fmExtractScope, elementIndex);
+    ApplyFilterToElements(elements, filter, fmExtractScope, elementIndex);
     for (size_t g = 0; g < element.riskTypes.size(); ++g) {
         const TRiskType& group = element.riskTypes[g];
         for (int32_t k = 0; k < std::min<int32_t>(group.itemCount, kMaxItems); ++k) {
@@ -222,7 +223,7 @@ int32_t DoAutoExtraction(const OpenElements& elements, int32_t elementIndex, std
     };
     cancelled = false;
     int32_t written = 0;
-    TExtractionFrame frame(element);
+    TExtractionFrame frame(elements, element);
     TExtractHeaderGuard header(element);
 
     addLine("Extract data by Personnel Assignments:");

@@ -366,7 +366,7 @@ TEST_F(FilterDialogStateTest, OkStoresTheStateOfItsKindAndAppliesTheFilter) {
     setResetFilterValues(edited);
     edited.page1Hide = 0;
     edited.levelHigh = 1;
-    commitFilterDialog(edited, fmPrimary, -1, gPrimaryFilter);
+    commitFilterDialog(openList(), edited, fmPrimary, -1, gPrimaryFilter);
     EXPECT_EQ(gFilterState, FilterStateAsStr(edited, false));
     EXPECT_EQ(gPrimaryFilter.levelHigh, 1);
     EXPECT_TRUE(testing_filters::Passed(testing_filters::openElement(e), 1, high));
@@ -379,7 +379,7 @@ TEST_F(FilterDialogStateTest, OkStoresTheStateOfItsKindAndAppliesTheFilter) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(gAdditionalFilterStates[1], kResetFilterState);
     edited.combineOp = kCombineAnd;
-    commitFilterDialog(edited, fmAdditional, 1, *second);
+    commitFilterDialog(openList(), edited, fmAdditional, 1, *second);
     EXPECT_EQ(gAdditionalFilterStates[1], FilterStateAsStr(edited, false));
     EXPECT_EQ(gAdditionalFilterStates[0], kResetFilterState);
     EXPECT_EQ(gAdditionalFilters[1].combineOp, kCombineAnd);

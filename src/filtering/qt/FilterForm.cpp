@@ -1017,7 +1017,7 @@ bool ShowFilterDialog(const OpenElements& elements, TFilter& filter, FilterMode 
     QCoreApplication::processEvents();
     form->prepare(elements, filter, kind, index);
     if (form->exec() != QDialog::Accepted) return false;
-    commitFilterDialog(form->editedFilter(), form->kind(), form->index(), filter);
+    commitFilterDialog(elements, form->editedFilter(), form->kind(), form->index(), filter);
     return true;
 }
 

@@ -38,7 +38,7 @@ void registerFiltering(Workspace& workspace) {
                   .caption = "Clear (Reset) Filters",
                   .enabled = elementCommands,
                   .handler = [&workspace] {
-                      resetProgramFilters();
+                      resetProgramFilters(workspace.openElements());
                       workspace.refresh(true);
                   }});
     commands.add({.id = std::string(command::kAdditionalFiltersHelp),

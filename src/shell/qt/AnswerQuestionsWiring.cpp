@@ -22,6 +22,7 @@ namespace {
 // open, refreshing the display and the primary filter dialog.
 template <typename Host> void setCommonHost(Host& host, Tmain& window) {
     host.mainWindow = &window;
+    host.elements = window.workspace().openElements();
     Tmain* w = &window;
     host.lockMainWindow = [w](bool locked) {
         if (locked) {

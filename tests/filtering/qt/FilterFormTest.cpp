@@ -108,7 +108,7 @@ protected:
         a.Open();
         b.Open();
         c.Open();
-        ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+        ApplyFilterToElements(openList(), gPrimaryFilter, fmPrimary, -1);
     }
 
     platform::ScriptedUi ui;
