@@ -77,7 +77,7 @@ public:
     // window (updateClassifiedStatus), as leaving the combo does.
     virtual bool ClassificationComboVisible() const = 0;
     virtual void ReportClassificationLevel() = 0;
-    // ShowFilterDialog(gPrimaryFilter, 0, -1): true when the user confirmed a new filter.
+    // The filter dialog on the primary filter: true when the user confirmed a new filter.
     virtual bool ShowFilterDialog() = 0;
     // The main window's RefreshDisplay.
     virtual void RefreshDisplay(bool recompute) = 0;
