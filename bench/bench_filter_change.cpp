@@ -150,8 +150,9 @@ void BM_FilterDialogOpen(benchmark::State& state) {
         return;
     }
     TFilterForm* form = FilterForm(true);
+    const OpenElements open(gElements.data(), gElementCount);
     for (auto _ : state) {
-        form->prepare(gPrimaryFilter, fmPrimary, -1);
+        form->prepare(open, gPrimaryFilter, fmPrimary, -1);
         form->show();
         form->repaint();
         QApplication::processEvents();
