@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
     for (TRiskType& group : open->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
     SetFilterElementCount(128);
     setResetFilterValues(gPrimaryFilter);
-    ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+    ApplyFilterToElements(OpenElements(gElements.data(), gElementCount), gPrimaryFilter, fmPrimary,
+                          -1);
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

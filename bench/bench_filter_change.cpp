@@ -92,7 +92,8 @@ TFilter resetFilter() {
 // OK in the filter dialog of the main filter, as the Filter command carries it out, and the
 // repainted grid.
 void applyAsFromDialog(Display& display, const TFilter& edited) {
-    commitFilterDialog(edited, fmPrimary, -1, gPrimaryFilter);
+    commitFilterDialog(OpenElements(gElements.data(), gElementCount), edited, fmPrimary, -1,
+                       gPrimaryFilter);
     display.workspace.refreshAfterFilterChange(fmPrimary);
     display.grid.viewport()->repaint();
 }
@@ -117,7 +118,7 @@ template <class Edit> void timeFilterChange(benchmark::State& state, Edit edit) 
         benchmark::Counter(processCpuMs() - processStart, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = static_cast<double>(display.workspace.totalRows());
     setFilterScanThreads(0);
-    resetProgramFilters();
+    resetProgramFilters(OpenElements(gElements.data(), gElementCount));
 }
 
 void BM_FilterChange(benchmark::State& state) {
@@ -149,8 +150,9 @@ void BM_FilterDialogOpen(benchmark::State& state) {
         return;
     }
     TFilterForm* form = FilterForm(true);
+    const OpenElements open(gElements.data(), gElementCount);
     for (auto _ : state) {
-        form->prepare(gPrimaryFilter, fmPrimary, -1);
+        form->prepare(open, gPrimaryFilter, fmPrimary, -1);
         form->show();
         form->repaint();
         QApplication::processEvents();

@@ -75,11 +75,12 @@ void Refresh(benchmark::State& state, const TFilter& primary) {
     SetFilterElementCount(kElementCount);
     setFilterScanThreads(1);
     const TFilter highlight = HighlightFilter();
+    const OpenElements open(gElements.data(), gElementCount);
     for (auto _ : state) {
         // As in the refresh: nothing else touches the elements between the two applications.
         const TFilterApplicationBatch batch;
-        ApplyFilterToElements(primary, fmPrimary, -1);
-        ApplyFilterToElements(highlight, fmHighlight, -1);
+        ApplyFilterToElements(open, primary, fmPrimary, -1);
+        ApplyFilterToElements(open, highlight, fmHighlight, -1);
         benchmark::ClobberMemory();
     }
     const int64_t records = testedRecords();

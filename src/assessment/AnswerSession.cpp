@@ -47,7 +47,8 @@ bool LocalElement(const TElement& element) {
 
 } // namespace
 
-AnswerSession::AnswerSession(AnswerPrompts& prompts) : prompts_(prompts) {
+AnswerSession::AnswerSession(AnswerPrompts& prompts, const OpenElements& elements)
+    : prompts_(prompts), elements_(elements) {
     questionCopy_ = std::make_unique<TQuestion>();
     templateCopy_ = std::make_unique<TTemplate>();
     display_.responseItems = {"YES", "NO", "PARTIAL", "UNKNOWN", "NOT APPLICABLE"};
@@ -475,7 +476,7 @@ bool AnswerSession::saveQuestion() {
             }
         }
         if (modified_) {
-            ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+            ApplyFilterToElements(elements_, gPrimaryFilter, fmPrimary, -1);
             if (question_ != nullptr)
                 question_->lastUpdate = TodayJulian();
             else

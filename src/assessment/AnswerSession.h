@@ -41,6 +41,7 @@
 #include "assessment/EditorColors.h"
 #include "model/Element.h"
 #include "platform/UiServices.h"
+#include "registry/OpenElements.h"
 
 namespace korva {
 
@@ -253,8 +254,9 @@ inline constexpr const char* kAnswerKeyboardHelp =
 
 class AnswerSession {
 public:
-    // `prompts` is not owned and must outlive the session.
-    explicit AnswerSession(AnswerPrompts& prompts);
+    // `prompts` is not owned and must outlive the session; a saved change applies the primary
+    // filter to `elements` again.
+    AnswerSession(AnswerPrompts& prompts, const OpenElements& elements);
     ~AnswerSession();
     AnswerSession(const AnswerSession&) = delete;
     AnswerSession& operator=(const AnswerSession&) = delete;
@@ -426,6 +428,7 @@ private:
     void previousCategory();
 
     AnswerPrompts& prompts_;
+    OpenElements elements_;
     AnswerControls controls_;
     AnswerDisplay display_;
     AnswerFocus focus_ = AnswerFocus::None;

@@ -105,8 +105,8 @@ int32_t comboTagAfterLeaving(int32_t tag) {
 
 // ---- The cycle ----
 
-ItemEditorCycle::ItemEditorCycle(ItemEditorHost& host)
-    : host_(host), templateCopy_(std::make_unique<TTemplate>()),
+ItemEditorCycle::ItemEditorCycle(ItemEditorHost& host, const OpenElements& elements)
+    : host_(host), elements_(elements), templateCopy_(std::make_unique<TTemplate>()),
       riskCopy_(std::make_unique<TProdRisk>()) {}
 
 ItemEditorCycle::~ItemEditorCycle() = default;
@@ -431,7 +431,7 @@ void ItemEditorCycle::saveItem() {
     }
     if (changed_) {
         if (host_.ClassificationComboVisible()) host_.ReportClassificationLevel();
-        ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+        ApplyFilterToElements(elements_, gPrimaryFilter, fmPrimary, -1);
         item->lastUpdate = TodayJulian();
         element.modified = 1;
         if (kind_ == ItemEditorKind::ProcessRisks) item->flags &= ~kItemFlagChangedByProgram;

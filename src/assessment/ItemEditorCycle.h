@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "model/Element.h"
+#include "registry/OpenElements.h"
 
 namespace korva {
 
@@ -76,7 +77,7 @@ public:
     // window (updateClassifiedStatus), as leaving the combo does.
     virtual bool ClassificationComboVisible() const = 0;
     virtual void ReportClassificationLevel() = 0;
-    // ShowFilterDialog(gPrimaryFilter, 0, -1): true when the user confirmed a new filter.
+    // The filter dialog on the primary filter: true when the user confirmed a new filter.
     virtual bool ShowFilterDialog() = 0;
     // The main window's RefreshDisplay.
     virtual void RefreshDisplay(bool recompute) = 0;
@@ -139,7 +140,8 @@ int32_t comboTagAfterLeaving(int32_t tag);
 
 class ItemEditorCycle {
 public:
-    explicit ItemEditorCycle(ItemEditorHost& host);
+    // A saved change applies the primary filter to `elements` again.
+    ItemEditorCycle(ItemEditorHost& host, const OpenElements& elements);
     ~ItemEditorCycle();
     ItemEditorCycle(const ItemEditorCycle&) = delete;
     ItemEditorCycle& operator=(const ItemEditorCycle&) = delete;
@@ -219,6 +221,7 @@ private:
     void saveItem();
 
     ItemEditorHost& host_;
+    OpenElements elements_;
     TElement* element_ = nullptr;
     ItemEditorKind kind_ = ItemEditorKind::ProcessRisks;
     std::vector<NavRow> rows_;

@@ -161,7 +161,8 @@ void ProdRiskView::showSaveError(std::string_view text) {
 
 // ---- The session ----
 
-ProdRiskSession::ProdRiskSession(ProdRiskView& view) : view_(view) {}
+ProdRiskSession::ProdRiskSession(ProdRiskView& view, const OpenElements& elements)
+    : view_(view), cycle_(*this, elements) {}
 
 ProdRiskSession::~ProdRiskSession() = default;
 

@@ -95,8 +95,9 @@ enum class ProdRiskFocus { None, ActionEdit, DueDate };
 
 class ProdRiskSession : public ItemEditorHost {
 public:
-    // `view` is not owned and must outlive the session.
-    explicit ProdRiskSession(ProdRiskView& view);
+    // `view` is not owned and must outlive the session; a saved change applies the primary
+    // filter to `elements` again.
+    ProdRiskSession(ProdRiskView& view, const OpenElements& elements);
     ~ProdRiskSession() override;
     ProdRiskSession(const ProdRiskSession&) = delete;
     ProdRiskSession& operator=(const ProdRiskSession&) = delete;
@@ -205,7 +206,7 @@ private:
     void takeRatingsFromActionList();
 
     ProdRiskView& view_;
-    ItemEditorCycle cycle_{*this};
+    ItemEditorCycle cycle_;
     ItemEditorRights rights_;
     bool mayRate_ = true;
     bool manager_ = true;

@@ -84,7 +84,8 @@ std::string templateWeightLeftText(int32_t weight, int32_t total) {
 
 // ---- The session ----
 
-TemplateEditorSession::TemplateEditorSession(ItemEditorHost& host) : cycle_(host) {}
+TemplateEditorSession::TemplateEditorSession(ItemEditorHost& host, const OpenElements& elements)
+    : cycle_(host, elements) {}
 
 TTemplate* TemplateEditorSession::item() const {
     return asTemplate(cycle_.currentItem());

@@ -53,7 +53,7 @@ std::string templateWeightLeftText(int32_t weight, int32_t total);
 
 class TemplateEditorSession {
 public:
-    explicit TemplateEditorSession(ItemEditorHost& host);
+    TemplateEditorSession(ItemEditorHost& host, const OpenElements& elements);
 
     ItemEditorCycle& cycle() { return cycle_; }
     const ItemEditorCycle& cycle() const { return cycle_; }

@@ -94,9 +94,8 @@ bool InScope(int32_t index, int32_t elementIndex) {
     return elementIndex < 0 || index == elementIndex;
 }
 
-TElement* ElementAt(int32_t index) {
-    if (index < 0 || index >= gElementCount || index >= kMaxOpenElements) return nullptr;
-    return gElements[static_cast<size_t>(index)].get();
+TElement* ElementAt(const OpenElements& elements, int32_t index) {
+    return elements.at(index);
 }
 
 TElementScratch& scratchFor(int32_t index) {
@@ -360,19 +359,21 @@ bool noAdditionalFilterFolds() {
 
 // Evaluates the filter over the elements in scope and stores its results. With `withRows`
 // (primary results that nothing is folded into afterwards) the primary rows are made too.
-void evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex, bool withRows) {
+void evaluate(const OpenElements& elements, const TFilter& filter, FilterMode mode,
+              int32_t elementIndex, bool withRows) {
     const int32_t today = TodayJulian();
     std::vector<int32_t> inScope;
-    for (int32_t e = 0; e < gElementCount; ++e) {
-        if (InScope(e, elementIndex) && ElementAt(e)) inScope.push_back(e);
+    for (int32_t e = 0; e < elements.size(); ++e) {
+        if (InScope(e, elementIndex) && ElementAt(elements, e)) inScope.push_back(e);
     }
     if (!inScope.empty()) scratchFor(inScope.back()); // no slot moves while threads work
     const int32_t threads = filterScanThreadsFor(filter, static_cast<int32_t>(inScope.size()));
     const bool writesQuestions = mode != fmHighlight;
     if (threads <= 1) {
-        for (const int32_t e : inScope) prepareElement(scratchFor(e, elementIndex), *ElementAt(e));
+        for (const int32_t e : inScope)
+            prepareElement(scratchFor(e, elementIndex), *ElementAt(elements, e));
         for (const int32_t e : inScope) {
-            TElement& element = *ElementAt(e);
+            TElement& element = *ElementAt(elements, e);
             std::array<FilterBitSet*, kGroupCount> bits{};
             for (int32_t g = 0; g < kGroupCount; ++g)
                 bits[static_cast<size_t>(g)] =
@@ -381,11 +382,11 @@ void evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex, bool
         }
         for (const int32_t e : inScope) {
             TElementScratch& scratch = scratchFor(e, elementIndex);
-            TRiskType& process = ElementAt(e)->riskTypes[0];
+            TRiskType& process = ElementAt(elements, e)->riskTypes[0];
             storeQuestionResults(mode, scratch, process.questionFilterBits[mode],
                                  process.filterBits[mode]);
             scratch.marks.clear(); // the marks live only during one evaluation
-            if (withRows) rebuildRows(*ElementAt(e), scratch);
+            if (withRows) rebuildRows(*ElementAt(elements, e), scratch);
         }
         return;
     }
@@ -395,7 +396,7 @@ void evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex, bool
     // stored into the elements afterwards on this thread.
     runOnThreads(threads, inScope.size(), [&](size_t k) {
         const int32_t e = inScope[k];
-        TElement& element = *ElementAt(e);
+        TElement& element = *ElementAt(elements, e);
         TElementScratch& scratch = scratchFor(e, elementIndex);
         prepareElement(scratch, element);
         // Items the tests do not reach keep the result they had.
@@ -421,7 +422,7 @@ void evaluate(const TFilter& filter, FilterMode mode, int32_t elementIndex, bool
         }
     });
     for (const int32_t e : inScope) {
-        TElement& element = *ElementAt(e);
+        TElement& element = *ElementAt(elements, e);
         TElementScratch& scratch = scratchFor(e, elementIndex);
         for (int32_t g = 0; g < kGroupCount; ++g) {
             TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
@@ -448,15 +449,15 @@ void foldInto(FilterBitSet& primary, const FilterBitSet& additional, const Filte
         AndBits(primary, additional, kFilterBitSetBytes);
 }
 
-void foldAdditionalFilters(int32_t elementIndex) {
+void foldAdditionalFilters(const OpenElements& elements, int32_t elementIndex) {
     const size_t count = std::min<size_t>(static_cast<size_t>(std::max(0, addlFilterCount)),
                                           gAdditionalFilters.size());
     for (size_t i = 0; i < count; ++i) {
         const TFilter& additional = gAdditionalFilters[i];
         if (FiltersEqual(additional, gEmptyFilter)) continue;
-        evaluate(additional, fmAdditional, elementIndex, false);
-        for (int32_t e = 0; e < gElementCount; ++e) {
-            TElement* element = ElementAt(e);
+        evaluate(elements, additional, fmAdditional, elementIndex, false);
+        for (int32_t e = 0; e < elements.size(); ++e) {
+            TElement* element = ElementAt(elements, e);
             if (!InScope(e, elementIndex) || !element) continue;
             for (TRiskType& group : element->riskTypes)
                 foldInto(group.filterBits[fmPrimary], group.filterBits[fmAdditional],
@@ -489,17 +490,18 @@ void SetFilterElementCount(int32_t count) {
     gScratch.resize(static_cast<size_t>(std::clamp(count, 0, kMaxOpenElements)));
 }
 
-void EnforceFilter(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
+void EnforceFilter(const OpenElements& elements, const TFilter& filter, FilterMode mode,
+                   int32_t elementIndex) {
     if (mode >= kFilterModeCount) return;
     // The additional filters' evaluations use the tables of the first one.
     const TFilterApplicationBatch batch;
     // Primary results that no additional filter changes get their rows as they are made.
     const bool rowsAlong = mode == fmPrimary && noAdditionalFilterFolds();
-    evaluate(filter, mode, elementIndex, rowsAlong);
+    evaluate(elements, filter, mode, elementIndex, rowsAlong);
     if (mode != fmPrimary || rowsAlong) return;
-    foldAdditionalFilters(elementIndex);
-    for (int32_t e = 0; e < gElementCount; ++e) {
-        TElement* element = ElementAt(e);
+    foldAdditionalFilters(elements, elementIndex);
+    for (int32_t e = 0; e < elements.size(); ++e) {
+        TElement* element = ElementAt(elements, e);
         if (InScope(e, elementIndex) && element) rebuildRows(*element, scratchFor(e, elementIndex));
     }
 }
@@ -512,8 +514,9 @@ TFilterApplicationBatch::~TFilterApplicationBatch() {
     closeBatch();
 }
 
-void ApplyFilterToElements(const TFilter& filter, FilterMode mode, int32_t elementIndex) {
-    EnforceFilter(filter, mode, elementIndex);
+void ApplyFilterToElements(const OpenElements& elements, const TFilter& filter, FilterMode mode,
+                           int32_t elementIndex) {
+    EnforceFilter(elements, filter, mode, elementIndex);
 }
 
 bool FiltersEqual(const TFilter& a, const TFilter& b) {

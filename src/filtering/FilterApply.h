@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "model/Element.h"
+#include "registry/OpenElements.h"
 
 namespace korva {
 
@@ -24,11 +25,13 @@ namespace korva {
 // the main window calls it once at start with 128. An application over more elements grows it.
 void SetFilterElementCount(int32_t count);
 
-// Evaluates the filter in the mode over the open elements (`elementIndex` -1: all of them,
-// else the one at that index of gElements) and stores the results; mode 0 then folds in the
-// additional filters and rebuilds the rows. A mode outside 0 .. 3 does nothing.
-void ApplyFilterToElements(const TFilter& filter, FilterMode mode, int32_t elementIndex);
-void EnforceFilter(const TFilter& filter, FilterMode mode, int32_t elementIndex);
+// Evaluates the filter in the mode over the open elements (`elementIndex` -1: all of
+// `elements`, else the one at that index of them) and stores the results; mode 0 then folds in
+// the additional filters and rebuilds the rows. A mode outside 0 .. 3 does nothing.
+void ApplyFilterToElements(const OpenElements& elements, const TFilter& filter, FilterMode mode,
+                           int32_t elementIndex);
+void EnforceFilter(const OpenElements& elements, const TFilter& filter, FilterMode mode,
+                   int32_t elementIndex);
 
 // While one lives, the filter applications reuse what the first of them read from the records
 // of an element: the order of its items by category, their levels, each template's question

@@ -212,10 +212,9 @@ FilterDialogLists buildFilterDialogLists(std::span<const TElement* const> elemen
     return {udfs.take(), udss.take(), tree.take(), persons.take()};
 }
 
-FilterDialogLists buildFilterDialogListsOfOpenElements() {
+FilterDialogLists buildFilterDialogListsOfOpenElements(const OpenElements& elements) {
     std::vector<const TElement*> open;
-    for (int32_t e = 0; e < gElementCount; ++e)
-        open.push_back(gElements[static_cast<size_t>(e)].get());
+    for (const TElement* element : elements) open.push_back(element);
     return buildFilterDialogLists(open);
 }
 
@@ -769,7 +768,7 @@ TFilter* programFilter(FilterMode kind, int32_t index) {
     return &gAdditionalFilters[static_cast<size_t>(index)];
 }
 
-void resetProgramFilters() {
+void resetProgramFilters(const OpenElements& elements) {
     const std::string full = kResetFilterState;
     gHighlightFilterState = full.substr(0, full.find("[4]"));
     ParseFilterText(gHighlightFilterState, gHighlightFilter);
@@ -780,10 +779,11 @@ void resetProgramFilters() {
         gAdditionalFilterStates[k] = full;
         ParseFilterText(full, gAdditionalFilters[k]);
     }
-    ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+    ApplyFilterToElements(elements, gPrimaryFilter, fmPrimary, -1);
 }
 
-void commitFilterDialog(const TFilter& edited, FilterMode kind, int32_t index, TFilter& target) {
+void commitFilterDialog(const OpenElements& elements, const TFilter& edited, FilterMode kind,
+                        int32_t index, TFilter& target) {
     std::string state = FilterStateAsStr(edited, false);
     if (kind == fmPrimary) gFilterState = std::move(state);
     if (kind == fmHighlight) gHighlightFilterState = std::move(state);
@@ -793,7 +793,7 @@ void commitFilterDialog(const TFilter& edited, FilterMode kind, int32_t index, T
             gAdditionalFilterStates[static_cast<size_t>(index)] = std::move(state);
     }
     CopyFilter(edited, target);
-    ApplyFilterToElements(target, kind, -1);
+    ApplyFilterToElements(elements, target, kind, -1);
 }
 
 bool saveFilterFileAsked(const std::string& path, const TFilter& filter) {

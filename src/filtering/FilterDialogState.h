@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/Element.h"
+#include "registry/OpenElements.h"
 
 namespace korva {
 
@@ -144,8 +145,8 @@ struct FilterDialogLists {
 
 // The lists of the elements given.
 FilterDialogLists buildFilterDialogLists(std::span<const TElement* const> elements);
-// The lists of the open elements (gElements).
-FilterDialogLists buildFilterDialogListsOfOpenElements();
+// The lists of the open elements.
+FilterDialogLists buildFilterDialogListsOfOpenElements(const OpenElements& elements);
 
 // A tree entry of a selection's node (false: of one of its options).
 bool isSelectionNodeEntry(std::string_view entry);
@@ -343,11 +344,12 @@ TFilter* programFilter(FilterMode kind, int32_t index);
 // The command Clear (Reset) Filters: the highlight filter takes the reset state cut before its
 // Report Options section, the primary filter and every additional filter the whole reset
 // state (kResetFilterState); then the primary filter is applied to all open elements.
-void resetProgramFilters();
+void resetProgramFilters(const OpenElements& elements);
 
 // Ok: stores the state string of `edited` as the state of the filter of that kind, copies it
 // into `target` and applies it to all open elements in the mode of its kind.
-void commitFilterDialog(const TFilter& edited, FilterMode kind, int32_t index, TFilter& target);
+void commitFilterDialog(const OpenElements& elements, const TFilter& edited, FilterMode kind,
+                        int32_t index, TFilter& target);
 
 inline constexpr const char* kOverwriteFilterFileQuestion =
     "File already exists!  Do you want to overwrite it?";

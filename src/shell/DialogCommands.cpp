@@ -51,12 +51,12 @@ bool showRiskWorksheet(MainWorkspace& workspace, const RiskWorksheetPreview& pre
     try {
         preview(worksheet, printed);
     } catch (...) {
-        ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+        ApplyFilterToElements(workspace.openElements(), gPrimaryFilter, fmPrimary, -1);
         throw;
     }
     if (printed && !worksheet.fileName.empty()) riskDetail.fileName = worksheet.fileName;
     // Applying the primary filter again restores every element's result bits.
-    ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+    ApplyFilterToElements(workspace.openElements(), gPrimaryFilter, fmPrimary, -1);
     return true;
 }
 

@@ -26,6 +26,11 @@ struct CurrentLevels {
 };
 CurrentLevels gCurrentLevels;
 
+// The open elements as the filtering code is handed them.
+OpenElements openList() {
+    return OpenElements(gElements.data(), gElementCount);
+}
+
 void noteLevelsCurrent() {
     gCurrentLevels.known = true;
     gCurrentLevels.today = TodayJulian();
@@ -106,8 +111,8 @@ int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
             {
                 // Nothing else touches the elements between the two applications.
                 const TFilterApplicationBatch batch;
-                ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
-                ApplyFilterToElements(gHighlightFilter, fmHighlight, -1);
+                ApplyFilterToElements(openList(), gPrimaryFilter, fmPrimary, -1);
+                ApplyFilterToElements(openList(), gHighlightFilter, fmHighlight, -1);
             }
             rollUpOpenElements(threads);
         } else {
@@ -125,8 +130,8 @@ int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
                     {
                         // Nothing else touches the element between the two applications.
                         const TFilterApplicationBatch batch;
-                        ApplyFilterToElements(gPrimaryFilter, fmPrimary, e);
-                        ApplyFilterToElements(gHighlightFilter, fmHighlight, e);
+                        ApplyFilterToElements(openList(), gPrimaryFilter, fmPrimary, e);
+                        ApplyFilterToElements(openList(), gHighlightFilter, fmHighlight, e);
                     }
                     rollUpOpenElement(e);
                     return nullptr; // the rows read the element right away
@@ -145,7 +150,8 @@ int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
 int32_t refreshDisplayAfterFilterChange(uint8_t filterKind, uint8_t& warningPanelFlags) {
     if (!levelsAreCurrent()) return refreshDisplayModel(true, warningPanelFlags);
     // The additional filters are folded into the main filter's results.
-    if (filterKind == fmAdditional) ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+    if (filterKind == fmAdditional)
+        ApplyFilterToElements(openList(), gPrimaryFilter, fmPrimary, -1);
     applyDisplaySettings(gDisplayData);
     gDisplayData.numDisplayColumns = std::clamp(gDisplayData.numDisplayColumns, 1, 3);
 

@@ -93,8 +93,8 @@ private:
 // extraction, and shows the main display's items again.
 class TExtractionFrame {
 public:
-    explicit TExtractionFrame(TElement& element)
-        : element_(element), filter_(gPrimaryFilter), state_(gFilterState),
+    TExtractionFrame(const OpenElements& elements, TElement& element)
+        : elements_(elements), element_(element), filter_(gPrimaryFilter), state_(gFilterState),
           modified_(element.modified) {
         scope_.keep(element);
         element.modified = 0;
@@ -107,11 +107,12 @@ public:
         gPrimaryFilter = filter_;
         gFilterState = state_;
         try {
-            ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+            ApplyFilterToElements(elements_, gPrimaryFilter, fmPrimary, -1);
         } catch (...) {}
     }
 
 private:
+    OpenElements elements_;
     TElement& element_;
     TFilter filter_;
     std::string state_;
@@ -176,18 +177,22 @@ std::string extractExampleName(std::string_view root, const TElement& element) {
     return platform::trimmed(root) + " (" + name + ").k4x";
 }
 
-void applyExtractScope(int32_t elementIndex, std::string_view personName) {
+void applyExtractScope(const OpenElements& elements, int32_t elementIndex,
+                       std::string_view personName) {
     setPersonScopeFilter(gPrimaryFilter, personName);
-    ApplyFilterToElements(gPrimaryFilter, fmExtractScope, elementIndex);
+    ApplyFilterToElements(elements, gPrimaryFilter, fmExtractScope, elementIndex);
 }
 
-void collectPersonScope(TElement& element, int32_t elementIndex, std::string_view personName,
-                        std::unordered_set<uint32_t>& ids) {
+void collectPersonScope(const OpenElements& elements, int32_t elementIndex,
+                        std::string_view personName, std::unordered_set<uint32_t>& ids) {
+    TElement* const open = elements.at(elementIndex);
+    if (open == nullptr) return;
+    TElement& element = *open;
     TScopeResults kept;
     kept.keep(element);
     TFilter filter;
     setPersonScopeFilter(filter, personName);
-    ApplyFilterToElements(filter, fmExtractScope, elementIndex);
+    ApplyFilterToElements(elements, filter, fmExtractScope, elementIndex);
     for (size_t g = 0; g < element.riskTypes.size(); ++g) {
         const TRiskType& group = element.riskTypes[g];
         for (int32_t k = 0; k < std::min<int32_t>(group.itemCount, kMaxItems); ++k) {
@@ -218,7 +223,7 @@ int32_t DoAutoExtraction(const OpenElements& elements, int32_t elementIndex, std
     };
     cancelled = false;
     int32_t written = 0;
-    TExtractionFrame frame(element);
+    TExtractionFrame frame(elements, element);
     TExtractHeaderGuard header(element);
 
     addLine("Extract data by Personnel Assignments:");
@@ -231,7 +236,7 @@ int32_t DoAutoExtraction(const OpenElements& elements, int32_t elementIndex, std
         if (name.empty()) continue;
         std::string line = PadToWidth("   Processing [" + name + "]...", 36);
         addLine(line);
-        applyExtractScope(elementIndex, name);
+        applyExtractScope(elements, elementIndex, name);
         if (!scopeHasData(element)) {
             replaceLine(line + " -no data-");
             continue;

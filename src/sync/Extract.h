@@ -46,15 +46,15 @@ platform::NativePath extractFilePath(std::string_view root, std::string_view per
 // "personnel-name" + ").k4x" (code-page text).
 std::string extractExampleName(std::string_view root, const TElement& element);
 
-// Applies the extract-scope filter for the person to the open element at `elementIndex`
-// (through the primary filter, as the extraction does).
-void applyExtractScope(int32_t elementIndex, std::string_view personName);
+// Applies the extract-scope filter for the person to the element at `elementIndex` of
+// `elements` (through the primary filter, as the extraction does).
+void applyExtractScope(const OpenElements& elements, int32_t elementIndex,
+                       std::string_view personName);
 
-// The identities of the items and questions the person's extract would hold, computed on
-// `element`, the open element at `elementIndex`; its extract-scope results are left as they
-// were.
-void collectPersonScope(TElement& element, int32_t elementIndex, std::string_view personName,
-                        std::unordered_set<uint32_t>& ids);
+// The identities of the items and questions the person's extract would hold, computed on the
+// element at `elementIndex` of `elements`; its extract-scope results are left as they were.
+void collectPersonScope(const OpenElements& elements, int32_t elementIndex,
+                        std::string_view personName, std::unordered_set<uint32_t>& ids);
 
 // What the extraction asks of its window.
 struct TExtractHost {

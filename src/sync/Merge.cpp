@@ -658,7 +658,7 @@ struct TMergeRun::Context {
             }
             return;
         }
-        const int32_t index = openElementIndex(&master);
+        const int32_t index = run.elements_.indexOf(&master);
         if (index < 0) return; // a master outside the list: the extract's own selection stands
         std::string name;
         if (const TPersonnel* person =
@@ -666,7 +666,7 @@ struct TMergeRun::Context {
             name = person->name;
         scopeKnown = true;
         if (platform::trimmed(name).empty()) return; // no person: nothing is in scope
-        collectPersonScope(master, index, name, scope);
+        collectPersonScope(run.elements_, index, name, scope);
     }
 };
 
@@ -677,7 +677,8 @@ bool CheckExtractCompatibility(const TElement& element, const TElement& extract)
            extract.serverFileId == element.serverFileId;
 }
 
-TMergeRun::TMergeRun(std::unique_ptr<TElement>& master) : master_(master) {
+TMergeRun::TMergeRun(const OpenElements& elements, std::unique_ptr<TElement>& master)
+    : elements_(elements), master_(master) {
     masterModified_ = master->modified;
     DeepCopyElement(true, *master, start_);
     start_->modified = 0;

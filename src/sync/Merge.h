@@ -30,6 +30,7 @@
 
 #include "model/Element.h"
 #include "platform/NativePath.h"
+#include "registry/OpenElements.h"
 
 namespace korva {
 
@@ -95,8 +96,10 @@ std::string FieldValueText(TElement& reportElement, const TFieldDescriptor& fiel
 // One merge run over a master element.
 class TMergeRun {
 public:
-    // Takes the start copy of the master (its modified flag is kept apart for Undo).
-    explicit TMergeRun(std::unique_ptr<TElement>& master);
+    // Takes the start copy of the master (its modified flag is kept apart for Undo). The
+    // master is one of `elements`, or stands outside them (its extracts' selections then stand
+    // as they are).
+    TMergeRun(const OpenElements& elements, std::unique_ptr<TElement>& master);
     ~TMergeRun();
     TMergeRun(const TMergeRun&) = delete;
     TMergeRun& operator=(const TMergeRun&) = delete;
@@ -131,6 +134,7 @@ private:
     struct Context;
     friend struct Context;
 
+    OpenElements elements_;
     std::unique_ptr<TElement>& master_;
     std::unique_ptr<TElement> start_;
     uint8_t masterModified_ = 0;

@@ -194,7 +194,8 @@ protected:
         for (int32_t k = 0; k < g.itemCount; ++k)
             asTemplate(g.items.Get(k))->level =
                 ComputeTemplateLevel(*element, *asTemplate(g.items.Get(k)), true, -2);
-        session = std::make_unique<AnswerSession>(prompts);
+        session =
+            std::make_unique<AnswerSession>(prompts, OpenElements(gElements.data(), gElementCount));
     }
 
     TRiskType& group() { return element->riskTypes[0]; }

@@ -12,6 +12,7 @@ namespace korva {
 namespace {
 
 using testing_filters::ElementBuilder;
+using testing_filters::openList;
 
 // Three templates (3, 2 and no questions), four product risks in two categories, two problems.
 class BrowseListTest : public testing_filters::FilterTest {
@@ -103,7 +104,7 @@ TEST_F(BrowseListTest, SeparatorsStandOnlyBetweenGroupsThatHaveRows) {
 
 TEST_F(BrowseListTest, TheRealMainFilterGivesEveryItemAndQuestion) {
     b.Open();
-    ApplyFilterToElements(testing_filters::resetFilter(), fmPrimary, -1);
+    ApplyFilterToElements(openList(), testing_filters::resetFilter(), fmPrimary, -1);
     list.scan(testing_filters::openElement(0));
     EXPECT_EQ(list.count(), 3 + 5 + 1 + 4 + 1 + 2);
     EXPECT_EQ(list.templateCounterText(), "Templates: 3 Questions: 5");

@@ -28,12 +28,13 @@ namespace {
 using testing_filters::ElementBuilder;
 using testing_filters::kToday;
 using testing_filters::openElement;
+using testing_filters::openList;
 using testing_filters::resetFilter;
 
 // An editor whose answers are scripted and whose calls are traced.
 class FakeEditor : public ItemEditorHost {
 public:
-    ItemEditorCycle cycle{*this};
+    ItemEditorCycle cycle{*this, openList()};
 
     std::deque<bool> validations; // next answers of ValidateItemFields; true when empty
     bool classificationVisible = false;
@@ -130,7 +131,7 @@ protected:
 
     static void Apply(const TFilter& filter) {
         gPrimaryFilter = filter;
-        ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+        ApplyFilterToElements(openList(), gPrimaryFilter, fmPrimary, -1);
     }
 
     ScriptedOptionalWarningUi warnings;

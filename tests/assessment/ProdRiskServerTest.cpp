@@ -104,7 +104,7 @@ TEST_F(ProdRiskServerTest, ItemHeldInOneEditorWaitsForItAndItsEditsReachTheOther
     setServerSink(&a.client);
 
     SilentView view;
-    ProdRiskSession session(view);
+    ProdRiskSession session(view, OpenElements(gElements.data(), gElementCount));
     TProdRisk& heldByA = *asProdRisk(elementA.riskTypes[1].items.Get(0));
     ASSERT_TRUE(
         session.start(elementA, ItemEditorKind::ProductRisks, heldByA.catIndex, heldByA.idnum));

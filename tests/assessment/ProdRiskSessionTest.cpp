@@ -27,6 +27,7 @@ namespace {
 using testing_filters::ElementBuilder;
 using testing_filters::kToday;
 using testing_filters::openElement;
+using testing_filters::openList;
 using testing_filters::resetFilter;
 
 // A window whose answers are scripted.
@@ -96,7 +97,7 @@ protected:
         b.addRisk(1, 1, "b", 'T');
         SetDefaultLevelThresholds(b.element());
         TElement& element = openElement(b.Open());
-        ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+        ApplyFilterToElements(openList(), gPrimaryFilter, fmPrimary, -1);
         return element;
     }
 
@@ -118,7 +119,7 @@ protected:
 
     uint8_t savedImpact = 0;
     FakeView view;
-    ProdRiskSession session{view};
+    ProdRiskSession session{view, openList()};
 };
 
 TEST(ProdRiskCombos, IndexesMapBothWays) {

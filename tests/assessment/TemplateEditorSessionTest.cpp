@@ -25,7 +25,7 @@ using testing_filters::kToday;
 // loading.
 class FakeWindow : public ItemEditorHost {
 public:
-    TemplateEditorSession session{*this};
+    TemplateEditorSession session{*this, testing_filters::openList()};
     std::array<int32_t, 4> combos{};
     int32_t weight = 0;
 

@@ -11,6 +11,7 @@ using testing_filters::ElementBuilder;
 using testing_filters::FilterTest;
 using testing_filters::kToday;
 using testing_filters::openElement;
+using testing_filters::openList;
 using testing_filters::Passed;
 using testing_filters::questionPassed;
 using testing_filters::resetFilter;
@@ -52,10 +53,10 @@ TEST_F(FilterTest, OneElementIndexLeavesTheOthersAlone) {
         parts.emplace_back(b);
         b.Open();
     }
-    ApplyFilterToElements(resetFilter(), fmPrimary, -1);
+    ApplyFilterToElements(openList(), resetFilter(), fmPrimary, -1);
     const auto before = openElement(0).riskTypes[1].filterBits;
 
-    ApplyFilterToElements(levelFilter(&TFilter::levelHigh), fmPrimary, 1);
+    ApplyFilterToElements(openList(), levelFilter(&TFilter::levelHigh), fmPrimary, 1);
     for (int e : {0, 2}) {
         const TRiskType& group = openElement(e).riskTypes[1];
         EXPECT_EQ(group.filterBits, before);
@@ -66,7 +67,8 @@ TEST_F(FilterTest, OneElementIndexLeavesTheOthersAlone) {
     EXPECT_FALSE(Passed(openElement(1), 1, *parts[1].low));
     EXPECT_EQ(openElement(1).riskTypes[1].filterRowCount, 1);
 
-    ApplyFilterToElements(resetFilter(), fmPrimary, 7); // no such element: nothing changes
+    ApplyFilterToElements(openList(), resetFilter(), fmPrimary,
+                          7); // no such element: nothing changes
     EXPECT_FALSE(Passed(openElement(1), 1, *parts[1].low));
 }
 
@@ -84,12 +86,12 @@ TEST_F(FilterTest, PlaceholderLevelsAndTheExtractScope) {
         TFilter filter;
         InitFilter(filter);
         filter.page1Hide = 1; // hide nothing: every item would pass
-        ApplyFilterToElements(filter, mode, -1);
+        ApplyFilterToElements(openList(), filter, mode, -1);
         EXPECT_FALSE(Passed(element, 1, placeholder, mode)) << int{mode};
         EXPECT_EQ(Passed(element, 1, outside, mode), mode == fmExtractScope) << int{mode};
         EXPECT_TRUE(Passed(element, 1, *parts.medium, mode)) << int{mode};
     }
-    ApplyFilterToElements(resetFilter(), 4, -1); // no such mode: ignored
+    ApplyFilterToElements(openList(), resetFilter(), 4, -1); // no such mode: ignored
 }
 
 TEST_F(FilterTest, HighlightWritesNoQuestionResults) {
@@ -101,7 +103,7 @@ TEST_F(FilterTest, HighlightWritesNoQuestionResults) {
 
     TFilter filter = resetFilter();
     filter.compliance = filterBit(kAnswerYes);
-    ApplyFilterToElements(filter, fmHighlight, -1);
+    ApplyFilterToElements(openList(), filter, fmHighlight, -1);
     EXPECT_TRUE(Passed(element, 0, *parts.tmpl, fmHighlight));
     for (uint8_t byte : element.riskTypes[0].questionFilterBits[fmHighlight]) EXPECT_EQ(byte, 0x5A);
     EXPECT_EQ(element.riskTypes[0].filterRowCount, 0); // rows come from the primary mode only
@@ -116,7 +118,7 @@ TEST_F(FilterTest, RowsListPassingItemsWithTheirPassingQuestions) {
 
     TFilter filter = resetFilter();
     filter.compliance = filterBit(kAnswerNo);
-    ApplyFilterToElements(filter, fmPrimary, -1);
+    ApplyFilterToElements(openList(), filter, fmPrimary, -1);
     const TRiskType& process = element.riskTypes[0];
     EXPECT_TRUE(questionPassed(element, *parts.no1));
     EXPECT_FALSE(questionPassed(element, *parts.yes));
@@ -130,7 +132,7 @@ TEST_F(FilterTest, RowsListPassingItemsWithTheirPassingQuestions) {
     }
     EXPECT_EQ(element.riskTypes[1].filterRowCount, 0); // answers exclude product risks
 
-    ApplyFilterToElements(resetFilter(), fmPrimary, -1);
+    ApplyFilterToElements(openList(), resetFilter(), fmPrimary, -1);
     EXPECT_EQ(process.filterRowCount, 5); // t with 3 questions, "empty" alone
     EXPECT_EQ(process.filterRowItems[4], 2);
     EXPECT_EQ(process.filterRowQuestions[4], 0);
@@ -160,7 +162,7 @@ TEST_F(FilterTest, OneTimeAssessmentHidesTbdAndEarlierMilestones) {
     TElement& element = openElement(index);
     EXPECT_EQ(currentMilestoneIndex(element, kToday), 1);
 
-    ApplyFilterToElements(resetFilter(), fmPrimary, -1);
+    ApplyFilterToElements(openList(), resetFilter(), fmPrimary, -1);
     EXPECT_TRUE(Passed(element, 0, tbd)); // back through its passing question
     EXPECT_TRUE(questionPassed(element, open));
     EXPECT_FALSE(Passed(element, 0, hidden));
@@ -168,7 +170,8 @@ TEST_F(FilterTest, OneTimeAssessmentHidesTbdAndEarlierMilestones) {
     EXPECT_FALSE(Passed(element, 0, early));
     EXPECT_TRUE(Passed(element, 0, current));
 
-    ApplyFilterToElements(resetFilter(), fmHighlight, -1); // the rule is for modes 0 and 3
+    ApplyFilterToElements(openList(), resetFilter(), fmHighlight,
+                          -1); // the rule is for modes 0 and 3
     EXPECT_TRUE(Passed(element, 0, hidden, fmHighlight));
     EXPECT_TRUE(Passed(element, 0, early, fmHighlight));
 }
@@ -203,7 +206,7 @@ protected:
         gAdditionalFilters.assign(2, gEmptyFilter);
     }
     std::string Risks(const TFilter& primary) {
-        ApplyFilterToElements(primary, fmPrimary, -1);
+        ApplyFilterToElements(openList(), primary, fmPrimary, -1);
         std::string names;
         for (const TProdRisk* risk : {parts->high, parts->medium, parts->low})
             if (Passed(openElement(index), 1, *risk))
@@ -273,14 +276,14 @@ TEST_F(AdditionalFilterTest, QuestionResultsFoldToo) {
     TFilter yes = resetFilter();
     yes.compliance = filterBit(kAnswerYes);
     gAdditionalFilters[0] = yes;
-    ApplyFilterToElements(no, fmPrimary, -1);
+    ApplyFilterToElements(openList(), no, fmPrimary, -1);
     TElement& element = openElement(index);
     EXPECT_TRUE(questionPassed(element, *parts->yes));
     EXPECT_TRUE(questionPassed(element, *parts->no1));
     EXPECT_EQ(element.riskTypes[0].filterRowCount, 4);
 
     gAdditionalFilters[0].combineOp = kCombineAnd;
-    ApplyFilterToElements(no, fmPrimary, -1);
+    ApplyFilterToElements(openList(), no, fmPrimary, -1);
     EXPECT_FALSE(questionPassed(element, *parts->yes));
     EXPECT_FALSE(questionPassed(element, *parts->no1));
     EXPECT_EQ(element.riskTypes[0].filterRowCount, 1); // the template, with no question
@@ -373,22 +376,22 @@ TEST_F(FilterTest, BatchOfApplicationsAgreesWithSeparateOnes) {
     primary.compliance = filterBit(kAnswerNo);
     const TFilter highlight = levelFilter(&TFilter::levelHigh);
 
-    ApplyFilterToElements(primary, fmPrimary, -1);
-    ApplyFilterToElements(highlight, fmHighlight, -1);
+    ApplyFilterToElements(openList(), primary, fmPrimary, -1);
+    ApplyFilterToElements(openList(), highlight, fmHighlight, -1);
     const auto separate = twoElementFilterResults();
     for (TRiskType& group : openElement(0).riskTypes) group.filterBits[fmPrimary].fill(0);
     for (TRiskType& group : openElement(1).riskTypes) group.filterBits[fmHighlight].fill(0);
     {
         const TFilterApplicationBatch batch;
-        ApplyFilterToElements(primary, fmPrimary, -1);
-        ApplyFilterToElements(highlight, fmHighlight, -1);
+        ApplyFilterToElements(openList(), primary, fmPrimary, -1);
+        ApplyFilterToElements(openList(), highlight, fmHighlight, -1);
     }
     EXPECT_EQ(twoElementFilterResults(), separate);
 
     // Hiding the last question of the first element's template "t" after the batch.
     parts[0].no2->currentForm = "*";
     parts[0].no2->futureForm = "*";
-    ApplyFilterToElements(primary, fmPrimary, -1);
+    ApplyFilterToElements(openList(), primary, fmPrimary, -1);
     EXPECT_TRUE(questionPassed(openElement(0), *parts[0].no1));
     EXPECT_FALSE(questionPassed(openElement(0), *parts[0].no2));
     EXPECT_TRUE(questionPassed(openElement(1), *parts[1].no2));
@@ -409,8 +412,8 @@ TEST_F(FilterTest, OneElementApplicationsInABatchEachReadTheirOwnElement) {
     primary.compliance = filterBit(kAnswerNo);
     const TFilter highlight = levelFilter(&TFilter::levelHigh);
 
-    ApplyFilterToElements(primary, fmPrimary, -1);
-    ApplyFilterToElements(highlight, fmHighlight, -1);
+    ApplyFilterToElements(openList(), primary, fmPrimary, -1);
+    ApplyFilterToElements(openList(), highlight, fmHighlight, -1);
     const auto together = twoElementFilterResults();
     for (int e = 0; e < 2; ++e) {
         for (TRiskType& group : openElement(e).riskTypes) {
@@ -421,10 +424,10 @@ TEST_F(FilterTest, OneElementApplicationsInABatchEachReadTheirOwnElement) {
     }
     {
         const TFilterApplicationBatch batch;
-        ApplyFilterToElements(primary, fmPrimary, 0);
-        ApplyFilterToElements(primary, fmPrimary, 1);
-        ApplyFilterToElements(highlight, fmHighlight, 0);
-        ApplyFilterToElements(highlight, fmHighlight, 1);
+        ApplyFilterToElements(openList(), primary, fmPrimary, 0);
+        ApplyFilterToElements(openList(), primary, fmPrimary, 1);
+        ApplyFilterToElements(openList(), highlight, fmHighlight, 0);
+        ApplyFilterToElements(openList(), highlight, fmHighlight, 1);
     }
     EXPECT_EQ(twoElementFilterResults(), together);
     EXPECT_TRUE(questionPassed(openElement(0), *parts[0].no1));
@@ -440,7 +443,7 @@ TEST_F(FilterTest, WorkSpaceGrowsBeyondTheStartSize) {
         lows.push_back(parts.low);
         b.Open();
     }
-    ApplyFilterToElements(levelFilter(&TFilter::levelLow), fmPrimary, -1);
+    ApplyFilterToElements(openList(), levelFilter(&TFilter::levelLow), fmPrimary, -1);
     for (int e = 0; e < 3; ++e)
         EXPECT_TRUE(Passed(openElement(e), 1, *lows[static_cast<size_t>(e)]));
 }
@@ -468,9 +471,9 @@ TEST_F(FilterTest, DamagedLinksStayInsideTheElement) {
     TFilter filter = resetFilter();
     filter.searchPhrase = "nothing like it";
     filter.searchFields = 0xF8;
-    ApplyFilterToElements(filter, fmPrimary, -1);
+    ApplyFilterToElements(openList(), filter, fmPrimary, -1);
     EXPECT_FALSE(Passed(element, 0, t));
-    ApplyFilterToElements(resetFilter(), fmPrimary, -1);
+    ApplyFilterToElements(openList(), resetFilter(), fmPrimary, -1);
     EXPECT_TRUE(Passed(element, 0, t));
     EXPECT_EQ(element.riskTypes[0].filterRowCount, 2); // t and its question; "far" has no bit
     EXPECT_EQ(element.riskTypes[1].filterRowCount, 1);

@@ -18,6 +18,7 @@ namespace korva {
 namespace {
 
 using testing_filters::ElementBuilder;
+using testing_filters::openList;
 using C = FilterCheck;
 
 // An element with two active user-defined fields (of six), two active selections and two
@@ -71,7 +72,7 @@ protected:
 
 TEST_F(FilterDialogStateTest, ListsJoinTheOpenElementsSortedAndEachNameOnce) {
     openThreeElements();
-    const FilterDialogLists lists = buildFilterDialogListsOfOpenElements();
+    const FilterDialogLists lists = buildFilterDialogListsOfOpenElements(openList());
 
     EXPECT_EQ(lists.udfNames, (std::vector<std::string>{"Budget", "Cost", "Safety"}));
     EXPECT_EQ(lists.udsNames, (std::vector<std::string>{"Area"}));
@@ -91,7 +92,7 @@ TEST_F(FilterDialogStateTest, ListsJoinTheOpenElementsSortedAndEachNameOnce) {
 TEST_F(FilterDialogStateTest, ChoicesReadBackAsTheStateStringTheCoreReads) {
     openThreeElements();
     FilterDialogState state;
-    state.setLists(buildFilterDialogListsOfOpenElements());
+    state.setLists(buildFilterDialogListsOfOpenElements(openList()));
     TFilter start;
     setResetFilterValues(start);
     state.load(start);
@@ -140,7 +141,7 @@ TEST_F(FilterDialogStateTest, ChoicesReadBackAsTheStateStringTheCoreReads) {
     TFilter parsed;
     ASSERT_TRUE(ParseFilterText(text, parsed));
     FilterDialogState again;
-    again.setLists(buildFilterDialogListsOfOpenElements());
+    again.setLists(buildFilterDialogListsOfOpenElements(openList()));
     again.load(parsed);
     EXPECT_EQ(FilterStateAsStr(again.readBack(), false), text);
     EXPECT_EQ(again.udfMark(0), 'N');
@@ -154,7 +155,7 @@ TEST_F(FilterDialogStateTest, ChoicesReadBackAsTheStateStringTheCoreReads) {
 TEST_F(FilterDialogStateTest, ResetGivesTheEmptyFilterWhateverWasChosen) {
     openThreeElements();
     FilterDialogState state;
-    state.setLists(buildFilterDialogListsOfOpenElements());
+    state.setLists(buildFilterDialogListsOfOpenElements(openList()));
     TFilter busy;
     ASSERT_TRUE(ParseFilterText("KFSv3`LOW`IPRC`IACT`BLNK`IUDS=Area\x04West\x04\r`SRCH=x`SNTE`"
                                 "NAME=Zoe`NINI`NALC=3`NALU=M`OVRD`LIKU`CYES`IMPT=2`IMPU`AMSG`"
@@ -197,7 +198,7 @@ TEST_F(FilterDialogStateTest, ExclusivePairsAndCountEdits) {
 TEST_F(FilterDialogStateTest, ClearAllAndCheckButtonsOfEachPage) {
     openThreeElements();
     FilterDialogState state;
-    state.setLists(buildFilterDialogListsOfOpenElements());
+    state.setLists(buildFilterDialogListsOfOpenElements(openList()));
     state.checkAllPage1();
     EXPECT_TRUE(state.check(C::UpcomingTemplates)); // hidden boxes too
     EXPECT_TRUE(state.check(C::RptNaQuestions));
@@ -365,7 +366,7 @@ TEST_F(FilterDialogStateTest, OkStoresTheStateOfItsKindAndAppliesTheFilter) {
     setResetFilterValues(edited);
     edited.page1Hide = 0;
     edited.levelHigh = 1;
-    commitFilterDialog(edited, fmPrimary, -1, gPrimaryFilter);
+    commitFilterDialog(openList(), edited, fmPrimary, -1, gPrimaryFilter);
     EXPECT_EQ(gFilterState, FilterStateAsStr(edited, false));
     EXPECT_EQ(gPrimaryFilter.levelHigh, 1);
     EXPECT_TRUE(testing_filters::Passed(testing_filters::openElement(e), 1, high));
@@ -378,7 +379,7 @@ TEST_F(FilterDialogStateTest, OkStoresTheStateOfItsKindAndAppliesTheFilter) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(gAdditionalFilterStates[1], kResetFilterState);
     edited.combineOp = kCombineAnd;
-    commitFilterDialog(edited, fmAdditional, 1, *second);
+    commitFilterDialog(openList(), edited, fmAdditional, 1, *second);
     EXPECT_EQ(gAdditionalFilterStates[1], FilterStateAsStr(edited, false));
     EXPECT_EQ(gAdditionalFilterStates[0], kResetFilterState);
     EXPECT_EQ(gAdditionalFilters[1].combineOp, kCombineAnd);

@@ -12,6 +12,7 @@ using testing_filters::ElementBuilder;
 using testing_filters::FilterTest;
 using testing_filters::kToday;
 using testing_filters::openElement;
+using testing_filters::openList;
 using testing_filters::Passed;
 using testing_filters::questionPassed;
 using testing_filters::resetFilter;
@@ -81,7 +82,7 @@ protected:
         index = b.Open();
     }
     std::string Run(const TFilter& filter, int32_t group, FilterMode mode = fmPrimary) {
-        ApplyFilterToElements(filter, mode, -1);
+        ApplyFilterToElements(openList(), filter, mode, -1);
         return passingNames(openElement(index), group, mode);
     }
     ElementBuilder b;
@@ -174,7 +175,7 @@ TEST_F(FilterTest, SelectionsNeedOneOfTheItemsOptionsMarked) {
         TFilter filter = resetFilter();
         filter.page1Hide = c.hide;
         filter.udsMarked = c.udsMarked;
-        ApplyFilterToElements(filter, fmPrimary, -1);
+        ApplyFilterToElements(openList(), filter, fmPrimary, -1);
         EXPECT_EQ(passingNames(openElement(index), 1), c.passing) << c.udsMarked;
     }
 }
@@ -241,7 +242,7 @@ TEST_F(QueryTest, SearchFieldsTable) {
         TFilter filter = resetFilter();
         filter.searchPhrase = c.phrase;
         filter.searchFields = filterBit(c.field);
-        ApplyFilterToElements(filter, fmPrimary, -1);
+        ApplyFilterToElements(openList(), filter, fmPrimary, -1);
         const bool templatePasses = Passed(element(), 0, *tmpl);
         EXPECT_EQ(templatePasses ? passingQuestions(element(), *tmpl) : "-", c.questions)
             << c.phrase;
@@ -254,7 +255,7 @@ TEST_F(QueryTest, HidingSearchResultsKeepsTheOtherQuestions) {
     filter.page2Show = 0;
     filter.searchPhrase = "vented";
     filter.searchFields = filterBit(kSearchText);
-    ApplyFilterToElements(filter, fmPrimary, -1);
+    ApplyFilterToElements(openList(), filter, fmPrimary, -1);
     ASSERT_TRUE(Passed(element(), 0, *tmpl));
     EXPECT_EQ(passingQuestions(element(), *tmpl), "Pressure ok? Spare");
     EXPECT_TRUE(Passed(element(), 1, *risk));
@@ -262,7 +263,7 @@ TEST_F(QueryTest, HidingSearchResultsKeepsTheOtherQuestions) {
     // Hiding everything the template matched through its own notes hides it whole.
     filter.searchPhrase = "seal";
     filter.searchFields = filterBit(kSearchNotes);
-    ApplyFilterToElements(filter, fmPrimary, -1);
+    ApplyFilterToElements(openList(), filter, fmPrimary, -1);
     EXPECT_FALSE(Passed(element(), 0, *tmpl));
     EXPECT_EQ(passingQuestions(element(), *tmpl), "");
 }
@@ -303,7 +304,7 @@ TEST_F(FilterTest, PersonRolesAndTheBlankName) {
         TFilter filter = resetFilter();
         filter.personName = c.name;
         filter.personRoles = filterBit(c.role);
-        ApplyFilterToElements(filter, fmPrimary, -1);
+        ApplyFilterToElements(openList(), filter, fmPrimary, -1);
         EXPECT_EQ(passingNames(element, 0), c.templates) << c.name;
         EXPECT_EQ(passingQuestions(element, t1), c.t1Questions) << c.name;
         EXPECT_EQ(passingNames(element, 1), c.risks) << c.name;
@@ -335,21 +336,21 @@ TEST_F(FilterTest, DateCriteriaOnItemsAndQuestions) {
     TFilter due = resetFilter();
     due.nextActionDueLastCount = 2;
     due.nextActionDueLastUnit = kUnitWeeks;
-    ApplyFilterToElements(due, fmPrimary, -1);
+    ApplyFilterToElements(openList(), due, fmPrimary, -1);
     EXPECT_EQ(passingNames(element, 1), "r1");
     EXPECT_EQ(passingNames(element, 0), "t1");
     EXPECT_EQ(passingQuestions(element, t1), "soon");
 
     TFilter updated = resetFilter();
     updated.lastUpdatedLastCount = 10;
-    ApplyFilterToElements(updated, fmPrimary, -1);
+    ApplyFilterToElements(openList(), updated, fmPrimary, -1);
     EXPECT_EQ(passingNames(element, 1), "r1");
     EXPECT_EQ(passingQuestions(element, t1), "idle");
 
     TFilter begins = resetFilter();
     begins.beginActivityNextCount = 1;
     begins.beginActivityNextUnit = kUnitMonths;
-    ApplyFilterToElements(begins, fmPrimary, -1);
+    ApplyFilterToElements(openList(), begins, fmPrimary, -1);
     EXPECT_EQ(passingNames(element, 0), "t1");
     EXPECT_EQ(passingQuestions(element, t1), "soon idle");
     EXPECT_EQ(passingNames(element, 1), ""); // product risks never pass a begin-activity window
@@ -384,7 +385,7 @@ TEST_F(FilterTest, OverdueAndCompletedActions) {
     for (const Case& c : cases) {
         TFilter filter = resetFilter();
         filter.*c.field = 1;
-        ApplyFilterToElements(filter, fmPrimary, -1);
+        ApplyFilterToElements(openList(), filter, fmPrimary, -1);
         EXPECT_EQ(passingNames(element, 1), c.risks) << c.risks;
         EXPECT_EQ(passingQuestions(element, t1), c.questions) << c.risks;
     }
@@ -396,7 +397,7 @@ TEST_F(QueryTest, NothingSetPassesEveryItemButNoQuestion) {
     InitFilter(filter);
     filter.page1Hide = filter.page2Show = filter.page3Show = 0;
     filter.personRoles = 0;
-    ApplyFilterToElements(filter, fmPrimary, -1);
+    ApplyFilterToElements(openList(), filter, fmPrimary, -1);
     EXPECT_TRUE(Passed(element(), 0, *tmpl));
     EXPECT_TRUE(Passed(element(), 1, *risk));
     EXPECT_EQ(passingQuestions(element(), *tmpl), "");
@@ -432,7 +433,7 @@ TEST_F(FilterTest, LikelihoodIsComputedForTemplatesAndStored) {
 
     TFilter filter = resetFilter();
     filter.likelihoods = filterBit(0);
-    ApplyFilterToElements(filter, fmPrimary, -1);
+    ApplyFilterToElements(openList(), filter, fmPrimary, -1);
     EXPECT_EQ(passingNames(element, 0), "unknown");
     EXPECT_EQ(passingQuestions(element, unknown), "u1 u2");
     EXPECT_EQ(unknown.probability, 0);
@@ -441,7 +442,7 @@ TEST_F(FilterTest, LikelihoodIsComputedForTemplatesAndStored) {
     EXPECT_EQ(later.probability, 6);
 
     filter.likelihoods = 0xFF; // every option, and the bits beyond them
-    ApplyFilterToElements(filter, fmPrimary, -1);
+    ApplyFilterToElements(openList(), filter, fmPrimary, -1);
     EXPECT_EQ(passingNames(element, 0), "unknown good fair");
     EXPECT_EQ(passingNames(element, 1), "r3");
 }
@@ -473,7 +474,7 @@ TEST_F(FilterTest, ImpactOfTheChosenArea) {
         TFilter filter = resetFilter();
         filter.impactArea = c.area;
         filter.impacts = c.impacts;
-        ApplyFilterToElements(filter, fmPrimary, -1);
+        ApplyFilterToElements(openList(), filter, fmPrimary, -1);
         EXPECT_EQ(passingNames(element, 1), c.passing) << int{c.area} << " " << int{c.impacts};
     }
 }
@@ -506,7 +507,7 @@ TEST_F(FilterTest, UserDefinedFieldsMarkedAndNotMarked) {
         TFilter filter = resetFilter();
         filter.udfMarked = c.marked;
         filter.udfNotMarked = c.notMarked;
-        ApplyFilterToElements(filter, fmPrimary, -1);
+        ApplyFilterToElements(openList(), filter, fmPrimary, -1);
         EXPECT_EQ(passingNames(element, 1), c.passing) << c.marked << "|" << c.notMarked;
     }
 }
@@ -536,20 +537,20 @@ TEST_F(FilterTest, AdministratorMessagesAndAnswers) {
 
     TFilter message = resetFilter();
     message.adminMsg = 1;
-    ApplyFilterToElements(message, fmPrimary, -1);
+    ApplyFilterToElements(openList(), message, fmPrimary, -1);
     EXPECT_EQ(passingNames(element, 0), "loud alone");
     EXPECT_EQ(passingQuestions(element, loud), "noted");
     EXPECT_EQ(passingNames(element, 1), "r");
 
     TFilter answers = resetFilter();
     answers.compliance = filterBit(kAnswerNo) | filterBit(kAnswerNotApplicable);
-    ApplyFilterToElements(answers, fmPrimary, -1);
+    ApplyFilterToElements(openList(), answers, fmPrimary, -1);
     EXPECT_EQ(passingNames(element, 0), "loud mixed"); // templates without questions fail
     EXPECT_EQ(passingQuestions(element, mixed), "no na");
     EXPECT_EQ(passingNames(element, 1), ""); // answers exclude product risks
 
     answers.page3Show = 0; // hide the matches
-    ApplyFilterToElements(answers, fmPrimary, -1);
+    ApplyFilterToElements(openList(), answers, fmPrimary, -1);
     EXPECT_EQ(passingQuestions(element, mixed), "yes");
     EXPECT_EQ(passingQuestions(element, loud), "plain");
     EXPECT_EQ(passingNames(element, 1), "r s");

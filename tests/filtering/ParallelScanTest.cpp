@@ -16,6 +16,7 @@ namespace {
 
 using testing_filters::FilterTest;
 using testing_filters::openElement;
+using testing_filters::openList;
 using testing_filters::resetFilter;
 
 // Everything an application leaves in the open elements.
@@ -93,8 +94,8 @@ protected:
         setFilterScanThreads(threads);
         {
             const TFilterApplicationBatch batch;
-            ApplyFilterToElements(primary, fmPrimary, -1);
-            ApplyFilterToElements(highlight, fmHighlight, -1);
+            ApplyFilterToElements(openList(), primary, fmPrimary, -1);
+            ApplyFilterToElements(openList(), highlight, fmHighlight, -1);
         }
         setFilterScanThreads(0);
         return Collect();

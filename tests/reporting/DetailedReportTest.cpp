@@ -297,7 +297,7 @@ TEST(DetailedReportTest, RatingsOfTheDemoElementPrintTheValuesTheXmlExportHolds)
     SetFilterElementCount(128);
     TFilter filter;
     setResetFilterValues(filter);
-    ApplyFilterToElements(filter, fmPrimary, -1);
+    ApplyFilterToElements(OpenElements(gElements.data(), gElementCount), filter, fmPrimary, -1);
     const std::string item = "``TNAM[,,]``=``RLIK[,,]``;``RPRF[,,]``;``RSAF[,,]``;``RCST[,,]``;"
                              "``RSCD[,,]``\r\n";
     const DetailedLayout layout = convertDetailedLayout(

@@ -28,7 +28,8 @@ protected:
         // An element opened from its file has every item in its extract scope.
         for (TRiskType& group : element->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
         setResetFilterValues(gPrimaryFilter);
-        ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+        ApplyFilterToElements(OpenElements(gElements.data(), gElementCount), gPrimaryFilter,
+                              fmPrimary, -1);
         host.workspace.currentElementIndex = 0;
         host.viewerResult = 2;
         host.onViewer = [this](TWmfReport& r) {

@@ -42,7 +42,8 @@ protected:
         SetFilterElementCount(128);
         for (TRiskType& group : element->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
         setResetFilterValues(gPrimaryFilter);
-        ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+        ApplyFilterToElements(OpenElements(gElements.data(), gElementCount), gPrimaryFilter,
+                              fmPrimary, -1);
         host.workspace.currentElementIndex = 0;
         host.viewerResult = 2;
         host.onViewer = [this](TWmfReport& r) {

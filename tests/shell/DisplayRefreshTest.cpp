@@ -161,8 +161,10 @@ TEST_F(DisplayRefreshTest, RefreshGivesTheResultsOfTheStepsOneAfterTheOther) {
             for (auto& element : elementsToRefresh()) appendOpenElement(element);
             warnings = 0x44;
             RecomputeAllElements(warnings);
-            ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
-            ApplyFilterToElements(gHighlightFilter, fmHighlight, -1);
+            ApplyFilterToElements(OpenElements(gElements.data(), gElementCount), gPrimaryFilter,
+                                  fmPrimary, -1);
+            ApplyFilterToElements(OpenElements(gElements.data(), gElementCount), gHighlightFilter,
+                                  fmHighlight, -1);
             RollUpLevels();
             EXPECT_EQ(refreshed, refreshResults(warnings))
                 << "threads " << threads << ", weighted " << weighted;
@@ -272,7 +274,8 @@ TEST_F(DisplayRefreshTest, FilterChangeLeavesWhatTheFullRefreshLeaves) {
                     TFilter& target = kind == fmPrimary     ? gPrimaryFilter
                                       : kind == fmHighlight ? gHighlightFilter
                                                             : gAdditionalFilters[0];
-                    commitFilterDialog(edited, kind, 0, target);
+                    commitFilterDialog(OpenElements(gElements.data(), gElementCount), edited, kind,
+                                       0, target);
                     const uint8_t before = warnings;
                     const int32_t rows = refreshDisplayAfterFilterChange(kind, warnings);
                     EXPECT_EQ(elementRecomputations(), recomputations);

@@ -306,7 +306,7 @@ TEST_F(FieldRoundTrip, EveryDescribedFieldReachesTheExtractAndComesBackByTheMerg
     std::unique_ptr<TElement> edited;
     ASSERT_EQ(LoadElement(edited, N(ExtractPath(1))), kLoadOk);
     for (Sampled& record : records_) record.expectDifferent(*edited, master(), Place::Merge);
-    TMergeRun run(masterSlot());
+    TMergeRun run(openList(), masterSlot());
     run.mergeFile(N(ExtractPath(1)));
     expectSame(*edited, master(), Place::Merge);
     CloseElement(edited);

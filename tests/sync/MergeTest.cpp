@@ -121,7 +121,7 @@ TEST_F(MergeTest, TwoExtractsWithTheMasterChangedMeanwhileLoseNothing) {
     const int32_t personsBefore = master().personnelCount;
     const uint8_t rightsBefore = master().personnel[0]->flags;
     const std::string useridBefore = master().personnel[0]->userid;
-    TMergeRun run(masterSlot());
+    TMergeRun run(openList(), masterSlot());
     run.mergeFile(N(ExtractPath(1)));
     run.mergeFile(N(ExtractPath(2)));
     ASSERT_EQ(run.reports().size(), 2u);
@@ -201,7 +201,7 @@ TEST_F(MergeTest, WithoutABaseCopyUnverifiedRowsAreNamedAndAppliedOnlyByChoice) 
     platform::fileSystem().remove(
         extractBasePathBeside(N(masterPath_), master().serverFileId, personId(1)));
     {
-        TMergeRun run(masterSlot());
+        TMergeRun run(openList(), masterSlot());
         run.mergeFile(N(ExtractPath(1)));
         TElement& m = master();
         const TMergeFileReport& one = run.reports()[0];
@@ -222,7 +222,7 @@ TEST_F(MergeTest, WithoutABaseCopyUnverifiedRowsAreNamedAndAppliedOnlyByChoice) 
         run.undo();
     }
     // At the user's choice the extract's values are taken over the master's later edits.
-    TMergeRun run(masterSlot());
+    TMergeRun run(openList(), masterSlot());
     run.applyUnverified = true;
     run.mergeFile(N(ExtractPath(1)));
     TElement& m = master();
@@ -253,7 +253,7 @@ TEST_F(MergeTest, AMergeFromAnotherProfileKeepsTheMastersLaterEdits) {
     const std::string kept = previous ? previous : "";
     setenv("XDG_DATA_HOME", (other + "/data").c_str(), 1);
     for (int pass = 0; pass < 2; ++pass) {
-        TMergeRun run(masterSlot());
+        TMergeRun run(openList(), masterSlot());
         run.mergeFile(N(ExtractPath(1)));
         const TMergeFileReport& one = run.reports()[0];
         EXPECT_EQ(one.errmsg.find("*no base copy*"), std::string::npos) << one.errmsg;
@@ -294,7 +294,7 @@ TEST_F(MergeTest, CancelGivesTheMasterBackExactly) {
     ASSERT_EQ(encodeElementBody(master(), before).result, 0);
     const int32_t persons = master().personnelCount;
     {
-        TMergeRun run(masterSlot());
+        TMergeRun run(openList(), masterSlot());
         run.mergeFile(N(ExtractPath(1)));
         run.mergeFile(N(ExtractPath(2)));
         ASSERT_NE(master().personnelCount, persons);
@@ -328,7 +328,7 @@ TEST_F(MergeTest, AnExtractIsMergedOnlyAsThePersonItWasWrittenFor) {
             e.sourceId = static_cast<int32_t>(claimed);
         });
         const std::string before = Risk(master(), 4).desc;
-        TMergeRun run(masterSlot());
+        TMergeRun run(openList(), masterSlot());
         run.mergeFile(N(ExtractPath(c.writtenFor)));
         ASSERT_EQ(run.reports().size(), 1u);
         if (c.merged) {
@@ -360,7 +360,7 @@ TEST_F(MergeTest, FilesThatCannotBeMergedChangeNothing) {
     std::string before;
     ASSERT_EQ(encodeElementBody(master(), before).result, 0);
 
-    TMergeRun run(masterSlot());
+    TMergeRun run(openList(), masterSlot());
     run.mergeFile(N(folder_ + "missing.k4x"));
     run.mergeFile(N(ExtractPath(1)));
     run.mergeFile(N(ExtractPath(2)));
@@ -377,7 +377,7 @@ TEST_F(MergeTest, FilesThatCannotBeMergedChangeNothing) {
 
 TEST_F(MergeTest, TheReportTemplateShowsEveryFileAndRow) {
     writeAndEditExtracts();
-    TMergeRun run(masterSlot());
+    TMergeRun run(openList(), masterSlot());
     run.mergeFile(N(ExtractPath(1)));
     run.mergeFile(N(folder_ + "a<b>.k4x"));
     TSpitTemplate report(true, KORVA_DATA_DIR "/tmpl_mergerpt.html");

@@ -51,6 +51,7 @@ protected:
 
     TElement& master() { return *gElements[0]; }
     std::unique_ptr<TElement>& masterSlot() { return gElements[0]; }
+    static OpenElements openList() { return OpenElements(gElements.data(), gElementCount); }
 
     uint32_t personId(int32_t n) { return master().personnel[n - 1]->objectId; }
 
@@ -92,8 +93,7 @@ protected:
         host.replaceLine = [&](const std::string& line) { lines.back() = line; };
         host.askOverwrite = std::move(ask);
         bool cancelled = false;
-        DoAutoExtraction(OpenElements(gElements.data(), gElementCount), 0, folder_ + root, host,
-                         cancelled);
+        DoAutoExtraction(openList(), 0, folder_ + root, host, cancelled);
         return lines;
     }
 

@@ -21,6 +21,8 @@ struct AnswerFormHost {
     std::function<bool()> showFilterDialog;
     // The window the form is shown over (nullptr: none).
     QWidget* mainWindow = nullptr;
+    // The open elements, which the primary filter is applied to again after a save.
+    OpenElements elements = OpenElements::none();
 };
 
 class AnswerFormPrompts final : public AnswerPrompts {

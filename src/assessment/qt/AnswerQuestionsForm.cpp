@@ -140,7 +140,7 @@ TfrmAnswerQues::TfrmAnswerQues(AnswerFormHost host, QWidget* parent)
     : QDialog(parent ? parent : host.mainWindow), host_(std::move(host)) {
     buildLayout();
     prompts_ = std::make_unique<AnswerFormPrompts>(*this, *cbxPerformer, *lblTemplateTitle, host_);
-    session_ = std::make_unique<AnswerSession>(*prompts_);
+    session_ = std::make_unique<AnswerSession>(*prompts_, host_.elements);
     setRoleCaptions();
     connectControls();
     // A screen of 256 colours or fewer shows the panels in plain grey.

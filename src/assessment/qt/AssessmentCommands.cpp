@@ -32,6 +32,7 @@ BrowseOpeners openersOf(Workspace& workspace) {
         return edit ? edit(element, group, category, item) : false;
     };
     openers.filterChanged = [&workspace] { workspace.refresh(true); };
+    openers.elements = workspace.openElements();
     return openers;
 }
 

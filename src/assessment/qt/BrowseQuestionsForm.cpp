@@ -224,8 +224,9 @@ void TfrmBrowseQues::openSelected() {
 void TfrmBrowseQues::editFilter() {
     const int32_t selected = selectedRow();
     const BrowseRow remembered = list_.row(selected >= 0 ? selected : 0);
-    const bool changed = openers_.filterDialog ? openers_.filterDialog()
-                                               : ShowFilterDialog(gPrimaryFilter, fmPrimary, -1);
+    const bool changed = openers_.filterDialog
+                             ? openers_.filterDialog()
+                             : ShowFilterDialog(openers_.elements, gPrimaryFilter, fmPrimary, -1);
     if (!changed) return;
     if (openers_.filterChanged) openers_.filterChanged();
     rebuild();

@@ -15,6 +15,7 @@
 
 #include "assessment/BrowseList.h"
 #include "model/ModelState.h"
+#include "registry/OpenElements.h"
 
 class QFrame;
 class QLabel;
@@ -37,8 +38,9 @@ struct BrowseOpeners {
     // The product-risk editor: (element, group, category index, item number).
     std::function<bool(TElement&, int32_t, int32_t, int32_t)> editProdRisk;
     // The filter dialog on the primary filter; true when the filter was changed and applied.
-    // Without one the program's filter dialog runs.
+    // Without one the program's filter dialog runs, over `elements`.
     std::function<bool()> filterDialog;
+    OpenElements elements = OpenElements::none();
     // Told after the filter changed (the main display follows it).
     std::function<void()> filterChanged;
 };

@@ -147,7 +147,7 @@ TfrmEditProdRisks* editProdRisksForm() {
 
 TfrmEditProdRisks::TfrmEditProdRisks(ProdRiskFormHost host, QWidget* parent)
     : QDialog(parent ? parent : host.mainWindow), host_(std::move(host)) {
-    session_ = std::make_unique<ProdRiskSession>(static_cast<ProdRiskView&>(*this));
+    session_ = std::make_unique<ProdRiskSession>(static_cast<ProdRiskView&>(*this), host_.elements);
     buildLayout();
     persons_ = new TPersonCombos(this);
     persons_->addRole(PerformCBX, kRolePerform, showPerBTN, Perform);

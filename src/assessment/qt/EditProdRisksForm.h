@@ -45,6 +45,8 @@ struct ProdRiskFormHost {
     // main window (updateClassifiedStatus).
     std::function<void(const TElement& element, int32_t levelIndex)> classificationChanged;
     QWidget* mainWindow = nullptr;
+    // The open elements, which the primary filter is applied to again after a save.
+    OpenElements elements = OpenElements::none();
 };
 
 class TfrmEditProdRisks : public QDialog, private ProdRiskView {

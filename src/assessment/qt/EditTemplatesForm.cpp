@@ -178,7 +178,8 @@ TfrmEditTemplates* editTemplatesForm() {
 
 TfrmEditTemplates::TfrmEditTemplates(TemplateEditorHost host, QWidget* parent)
     : QDialog(parent ? parent : host.mainWindow), host_(std::move(host)) {
-    session_ = std::make_unique<TemplateEditorSession>(static_cast<ItemEditorHost&>(*this));
+    session_ = std::make_unique<TemplateEditorSession>(static_cast<ItemEditorHost&>(*this),
+                                                       host_.elements);
     buildLayout();
     persons_ = new TPersonCombos(this);
     persons_->addRole(initialCBX, kRoleInitiate, showiniBTN, Initiate);

@@ -52,6 +52,8 @@ struct TemplateEditorHost {
     // Tells the main window the element's classification level (a marking rank).
     std::function<void(const TElement& element, int32_t rank)> updateClassifiedStatus;
     QWidget* mainWindow = nullptr;
+    // The open elements, which the primary filter is applied to again after a save.
+    OpenElements elements = OpenElements::none();
 };
 
 class TfrmEditTemplates : public QDialog, private ItemEditorHost {

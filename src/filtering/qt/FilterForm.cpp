@@ -669,11 +669,12 @@ QWidget* TFilterForm::buildBottom() {
 // ---------------------------------------------------------------------------------------------
 // Loading and showing
 
-void TFilterForm::prepare(const TFilter& filter, FilterMode kind, int32_t index) {
+void TFilterForm::prepare(const OpenElements& elements, const TFilter& filter, FilterMode kind,
+                          int32_t index) {
     kind_ = kind;
     index_ = kind == fmAdditional ? index : -1;
     edited_ = filter;
-    state_.setLists(buildFilterDialogListsOfOpenElements());
+    state_.setLists(buildFilterDialogListsOfOpenElements(elements));
     state_.load(filter);
     rebuildLists();
     fillNameList(false);
@@ -1010,12 +1011,13 @@ void releaseFilterForm() {
     gFilterForm.form.reset();
 }
 
-bool ShowFilterDialog(TFilter& filter, FilterMode kind, int32_t index) {
+bool ShowFilterDialog(const OpenElements& elements, TFilter& filter, FilterMode kind,
+                      int32_t index) {
     TFilterForm* form = FilterForm(true);
     QCoreApplication::processEvents();
-    form->prepare(filter, kind, index);
+    form->prepare(elements, filter, kind, index);
     if (form->exec() != QDialog::Accepted) return false;
-    commitFilterDialog(form->editedFilter(), form->kind(), form->index(), filter);
+    commitFilterDialog(elements, form->editedFilter(), form->kind(), form->index(), filter);
     return true;
 }
 

@@ -57,7 +57,8 @@ public:
     // Takes a copy of the filter, the kind (0 primary, 1 highlight, 3 additional) and the
     // additional filter's index (-1 for the other two), rebuilds the lists from the open
     // elements and shows the filter: caption, combine panel and page 4 by kind.
-    void prepare(const TFilter& filter, FilterMode kind, int32_t index);
+    void prepare(const OpenElements& elements, const TFilter& filter, FilterMode kind,
+                 int32_t index);
     // The filter read back when the dialog closed with Ok.
     const TFilter& editedFilter() const { return edited_; }
     FilterMode kind() const { return kind_; }
@@ -178,8 +179,10 @@ TFilterForm* FilterForm(bool create = false);
 void releaseFilterForm();
 
 // The filter dialog on `filter`, of kind 0, 1 or 3 (additional filter `index`, -1 for the other
-// two). Ok stores the state string of the kind, copies the edited filter into `filter`, applies
-// it to all open elements and returns true; Cancel returns false and changes nothing.
-bool ShowFilterDialog(TFilter& filter, FilterMode kind, int32_t index);
+// two), its lists made from `elements`. Ok stores the state string of the kind, copies the
+// edited filter into `filter`, applies it to all open elements and returns true; Cancel returns
+// false and changes nothing.
+bool ShowFilterDialog(const OpenElements& elements, TFilter& filter, FilterMode kind,
+                      int32_t index);
 
 } // namespace korva

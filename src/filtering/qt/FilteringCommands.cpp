@@ -14,7 +14,7 @@ namespace korva {
 bool editProgramFilter(Workspace& workspace, uint8_t kind, int32_t index) {
     TFilter* filter = programFilter(kind, index);
     if (filter == nullptr) return false;
-    if (!ShowFilterDialog(*filter, kind, index)) return false;
+    if (!ShowFilterDialog(workspace.openElements(), *filter, kind, index)) return false;
     workspace.refreshAfterFilterChange(kind);
     return true;
 }
@@ -38,7 +38,7 @@ void registerFiltering(Workspace& workspace) {
                   .caption = "Clear (Reset) Filters",
                   .enabled = elementCommands,
                   .handler = [&workspace] {
-                      resetProgramFilters();
+                      resetProgramFilters(workspace.openElements());
                       workspace.refresh(true);
                   }});
     commands.add({.id = std::string(command::kAdditionalFiltersHelp),

@@ -37,7 +37,9 @@ void runReportCommand(Workspace& w, int32_t kind, int32_t destination) {
     services.refresh = [&w] { w.refresh(true); };
     services.filterText = [] { return gPrimaryFilter.description; };
     // The filter dialog on the primary filter with its report page; the dialog refreshes after.
-    services.editFilter = [] { return ShowFilterDialog(gPrimaryFilter, fmPrimary, -1); };
+    services.editFilter = [&w] {
+        return ShowFilterDialog(w.openElements(), gPrimaryFilter, fmPrimary, -1);
+    };
     services.elementName = [&w] {
         const TElement* element = w.currentElement();
         return element != nullptr ? element->name : std::string();

@@ -22,6 +22,7 @@ namespace {
 // open, refreshing the display and the primary filter dialog.
 template <typename Host> void setCommonHost(Host& host, Tmain& window) {
     host.mainWindow = &window;
+    host.elements = window.workspace().openElements();
     Tmain* w = &window;
     host.lockMainWindow = [w](bool locked) {
         if (locked) {
@@ -32,7 +33,9 @@ template <typename Host> void setCommonHost(Host& host, Tmain& window) {
         if (QMenu* file = w->fileMenu()) file->setEnabled(!locked);
     };
     host.refreshDisplay = [w](bool recompute) { w->workspace().refresh(recompute); };
-    host.showFilterDialog = [] { return ShowFilterDialog(gPrimaryFilter, fmPrimary, -1); };
+    host.showFilterDialog = [w] {
+        return ShowFilterDialog(w->workspace().openElements(), gPrimaryFilter, fmPrimary, -1);
+    };
 }
 
 // The question-answering form as the program's start and end see it.

@@ -173,8 +173,9 @@ void TMergeFileList::keyPressEvent(QKeyEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // The dialog
 
-TfrmMerge::TfrmMerge(std::unique_ptr<TElement>& master, QWidget* parent)
-    : QDialog(parent), master_(master) {
+TfrmMerge::TfrmMerge(const OpenElements& elements, std::unique_ptr<TElement>& master,
+                     QWidget* parent)
+    : QDialog(parent), elements_(elements), master_(master) {
     setObjectName(QStringLiteral("frmMerge"));
     setWindowTitle(QStringLiteral("Merge Extracted Data Files (") +
                    platform::fromCp1252(master->name) + QStringLiteral(")"));
@@ -379,7 +380,7 @@ void TfrmMerge::mergeFiles(bool applyUnverified) {
     btnApplyUnverified_->hide();
     QApplication::processEvents();
     cancelled_ = false;
-    run_ = std::make_unique<TMergeRun>(master_);
+    run_ = std::make_unique<TMergeRun>(elements_, master_);
     run_->applyUnverified = applyUnverified;
     for (const std::string& file : files) {
         if (cancelled_) break;
@@ -449,10 +450,10 @@ void TfrmMerge::closeEvent(QCloseEvent* event) {
     reject();
 }
 
-bool MergeExtractFiles(std::unique_ptr<TElement>& master, const std::string& fileList,
-                       QWidget* parent) {
+bool MergeExtractFiles(const OpenElements& elements, std::unique_ptr<TElement>& master,
+                       const std::string& fileList, QWidget* parent) {
     if (!master) return false;
-    TfrmMerge dialog(master, parent);
+    TfrmMerge dialog(elements, master, parent);
     std::vector<std::string> files = platform::splitLines(fileList, {.skipEmpty = true});
     dialog.fileList()->setFiles(files, files.empty() ? -1 : 0);
     if (files.empty()) dialog.addFiles();

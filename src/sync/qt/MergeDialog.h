@@ -48,7 +48,8 @@ protected:
 class TfrmMerge : public QDialog {
     Q_OBJECT
 public:
-    explicit TfrmMerge(std::unique_ptr<TElement>& master, QWidget* parent = nullptr);
+    TfrmMerge(const OpenElements& elements, std::unique_ptr<TElement>& master,
+              QWidget* parent = nullptr);
     ~TfrmMerge() override;
 
     // Choosers of the file dialogs (tests replace them): the extract files to add (native
@@ -88,6 +89,7 @@ private:
     void okClicked();
     void showHelp();
 
+    OpenElements elements_;
     std::unique_ptr<TElement>& master_;
     std::unique_ptr<TMergeRun> run_;
     std::string reportText_;
@@ -110,11 +112,11 @@ private:
     TFormSaver* saver_ = nullptr;
 };
 
-// The merge dialog for the master: `fileList` holds extract file names one per line, or is
-// empty to let the user add files at once. False when no file was chosen or the dialog was
-// cancelled; true when it closed with OK.
-bool MergeExtractFiles(std::unique_ptr<TElement>& master, const std::string& fileList,
-                       QWidget* parent = nullptr);
+// The merge dialog for the master, one of `elements`: `fileList` holds extract file names one
+// per line, or is empty to let the user add files at once. False when no file was chosen or the
+// dialog was cancelled; true when it closed with OK.
+bool MergeExtractFiles(const OpenElements& elements, std::unique_ptr<TElement>& master,
+                       const std::string& fileList, QWidget* parent = nullptr);
 
 // Installed by tests: runs with the dialog just before it is shown modally and returns the
 // result to use instead of showing it (std::nullopt-like: -1 shows it).

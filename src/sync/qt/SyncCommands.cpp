@@ -51,7 +51,8 @@ void createExtractFiles(Workspace& workspace) {
 bool mergeInto(Workspace& workspace, const std::string& fileList) {
     std::unique_ptr<TElement>* slot = currentSlot(workspace);
     if (!slot) return false;
-    if (!MergeExtractFiles(*slot, fileList, QApplication::activeWindow())) return false;
+    if (!MergeExtractFiles(workspace.openElements(), *slot, fileList, QApplication::activeWindow()))
+        return false;
     workspace.refresh(true);
     return true;
 }

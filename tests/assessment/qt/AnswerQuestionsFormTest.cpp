@@ -62,6 +62,7 @@ protected:
     TfrmAnswerQues& Form() {
         if (!form_) {
             AnswerFormHost host;
+            host.elements = OpenElements(gElements.data(), gElementCount);
             host.lockMainWindow = [this](bool locked) { lockCalls.push_back(locked); };
             host.refreshDisplay = [this](bool recompute) { refreshes.push_back(recompute); };
             host.showFilterDialog = [this] {

@@ -25,6 +25,7 @@ namespace korva {
 namespace {
 
 using testing_filters::ElementBuilder;
+using testing_filters::openList;
 
 void Key(QWidget* target, int key, const QString& text = {},
          Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -59,7 +60,7 @@ protected:
         b.addCategory(2, "Site");
         b.addRisk(2, 1, "Flooded cutting", 'H');
         b.Open();
-        ApplyFilterToElements(testing_filters::resetFilter(), fmPrimary, -1);
+        ApplyFilterToElements(openList(), testing_filters::resetFilter(), fmPrimary, -1);
         openers.answerQuestions = [this](TElement& e, int32_t c, int32_t t, int32_t q, bool r) {
             EXPECT_EQ(&e, &element());
             answered.emplace_back(c, t, q, r);
@@ -227,7 +228,7 @@ TEST(BrowseFormDemoTest, ShowsTheDemoElement) {
     SetFilterElementCount(128);
     // An element opened from its file has every item in its extract scope.
     for (TRiskType& group : opened->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
-    ApplyFilterToElements(testing_filters::resetFilter(), fmPrimary, -1);
+    ApplyFilterToElements(openList(), testing_filters::resetFilter(), fmPrimary, -1);
     TfrmBrowseQues form(*opened, {});
     form.resize(760, 560);
     form.show();

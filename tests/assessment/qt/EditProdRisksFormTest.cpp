@@ -58,6 +58,7 @@ protected:
     TfrmEditProdRisks& Form() {
         if (!form_) {
             ProdRiskFormHost host;
+            host.elements = OpenElements(gElements.data(), gElementCount);
             host.lockMainWindow = [this](bool locked) { lockCalls.push_back(locked); };
             host.refreshDisplay = [this](bool recompute) { refreshes.push_back(recompute); };
             form_ = std::make_unique<TfrmEditProdRisks>(std::move(host));

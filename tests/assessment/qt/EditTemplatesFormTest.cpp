@@ -68,6 +68,7 @@ protected:
     TfrmEditTemplates& Form() {
         if (!form_) {
             TemplateEditorHost host;
+            host.elements = OpenElements(gElements.data(), gElementCount);
             host.lockMainWindow = [this](bool locked) { lockCalls.push_back(locked); };
             host.refreshDisplay = [this](bool recompute) { refreshes.push_back(recompute); };
             host.showFilterDialog = [] { return false; };

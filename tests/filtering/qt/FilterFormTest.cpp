@@ -35,6 +35,7 @@ namespace korva {
 namespace {
 
 using testing_filters::ElementBuilder;
+using testing_filters::openList;
 using C = FilterCheck;
 
 // Runs `act` on the filter form as soon as it shows modally (exec() blocks the test).
@@ -107,7 +108,7 @@ protected:
         a.Open();
         b.Open();
         c.Open();
-        ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+        ApplyFilterToElements(openList(), gPrimaryFilter, fmPrimary, -1);
     }
 
     platform::ScriptedUi ui;
@@ -134,20 +135,20 @@ TEST_F(FilterFormTest, CaptionPanelAndPagesFollowTheKindOfFilter) {
     TFilter filter;
     setResetFilterValues(filter);
 
-    form->prepare(filter, fmPrimary, -1);
+    form->prepare(openList(), filter, fmPrimary, -1);
     EXPECT_EQ(form->windowTitle(), "Filtering Options (Templates/Questions/Risks)");
     EXPECT_TRUE(form->combinePanel()->isHidden());
     EXPECT_TRUE(form->pages()->isTabVisible(3));
 
     form->pages()->setCurrentIndex(3);
-    form->prepare(filter, fmHighlight, -1);
+    form->prepare(openList(), filter, fmHighlight, -1);
     EXPECT_EQ(form->windowTitle(), "Highlighting Options (Templates/Risks)");
     EXPECT_TRUE(form->combinePanel()->isHidden());
     EXPECT_FALSE(form->pages()->isTabVisible(3));
     EXPECT_EQ(form->pages()->currentIndex(), 0);
 
     filter.combineOp = kCombineAnd;
-    form->prepare(filter, fmAdditional, 1);
+    form->prepare(openList(), filter, fmAdditional, 1);
     EXPECT_EQ(form->windowTitle(), "3rd Filter (Templates/Questions/Risks)");
     EXPECT_FALSE(form->combinePanel()->isHidden());
     EXPECT_FALSE(form->pages()->isTabVisible(3));
@@ -162,7 +163,7 @@ TEST_F(FilterFormTest, ControlsShowTheFilterAndTheOpenElements) {
     ASSERT_TRUE(ParseFilterText("KFSv3`[1]`MED`IUDS=Area\x04South\x04\r`[2]`SRCH=tank`NAME=Zoe`"
                                 "NMON`NALC=14`NALU=W`OVRD`[3]`LIK2`IMPT=3`UFN3=COST\xAC`",
                                 filter));
-    form->prepare(filter, fmPrimary, -1);
+    form->prepare(openList(), filter, fmPrimary, -1);
 
     EXPECT_TRUE(form->showRadio(1)->isChecked()); // no HIDE
     EXPECT_EQ(form->pageNoteLabel(1)->text(), "(hide everything else)");
@@ -220,7 +221,7 @@ TEST_F(FilterFormTest, ControlsShowTheFilterAndTheOpenElements) {
 
 TEST_F(FilterFormTest, CountEditsTakeDigitsOnlyAndPairsExcludeEachOther) {
     TFilterForm* form = FilterForm(true);
-    form->prepare(gEmptyFilter, fmPrimary, -1);
+    form->prepare(openList(), gEmptyFilter, fmPrimary, -1);
     QLineEdit* count = form->countEdit(FilterCount::LastUpdatedLast);
     count->setFocus();
     for (const QChar c : QStringLiteral("4x2"))
@@ -262,7 +263,7 @@ TEST_F(FilterFormTest, OkStoresAppliesAndCancelLeavesEverythingUntouched) {
         form->selectionsTree()->topLevelItem(0)->child(0)->setCheckState(0, Qt::Checked);
         form->cancelClick();
     });
-    EXPECT_FALSE(ShowFilterDialog(gPrimaryFilter, fmPrimary, -1));
+    EXPECT_FALSE(ShowFilterDialog(openList(), gPrimaryFilter, fmPrimary, -1));
     EXPECT_EQ(gFilterState, stateBefore);
     EXPECT_EQ(FilterStateAsStr(gPrimaryFilter, true), textBefore);
     EXPECT_EQ(element.riskTypes[1].filterBits[fmPrimary], bitsBefore);
@@ -273,7 +274,7 @@ TEST_F(FilterFormTest, OkStoresAppliesAndCancelLeavesEverythingUntouched) {
         form->checkBox(C::LevelHigh)->click();
         form->okClick();
     });
-    EXPECT_TRUE(ShowFilterDialog(gPrimaryFilter, fmPrimary, -1));
+    EXPECT_TRUE(ShowFilterDialog(openList(), gPrimaryFilter, fmPrimary, -1));
     EXPECT_EQ(gPrimaryFilter.levelHigh, 1);
     EXPECT_EQ(gPrimaryFilter.page1Hide, 0);
     EXPECT_EQ(gFilterState, FilterStateAsStr(gPrimaryFilter, false));
@@ -290,7 +291,7 @@ TEST_F(FilterFormTest, OkStoresAppliesAndCancelLeavesEverythingUntouched) {
         form->resetClick();
         form->okClick();
     });
-    EXPECT_TRUE(ShowFilterDialog(*second, fmAdditional, 0));
+    EXPECT_TRUE(ShowFilterDialog(openList(), *second, fmAdditional, 0));
     EXPECT_TRUE(FiltersEqual(*second, gEmptyFilter));
     EXPECT_EQ(second->combineOp, kCombineAnd);
     EXPECT_EQ(gAdditionalFilterStates[0], FilterStateAsStr(*second, false));
@@ -304,7 +305,7 @@ TEST_F(FilterFormTest, OpenLoadsAFileAndClosesAsOkButStaysOpenWhenItCannotRead) 
     saved.description = "From file";
     ASSERT_TRUE(saveFilterFile(folder + "/saved.kff", saved));
     TFilterForm* form = FilterForm(true);
-    form->prepare(gEmptyFilter, fmHighlight, -1);
+    form->prepare(openList(), gEmptyFilter, fmHighlight, -1);
     form->show();
 
     chooser.openAnswer = folder + "/missing.kff";
@@ -324,7 +325,7 @@ TEST_F(FilterFormTest, OpenLoadsAFileAndClosesAsOkButStaysOpenWhenItCannotRead) 
 TEST_F(FilterFormTest, SaveProposesTheDescriptionFirstAndKeepsTheLastName) {
     const std::string folder = testenv::makeScratchFolder();
     TFilterForm* form = FilterForm(true);
-    form->prepare(gEmptyFilter, fmPrimary, -1);
+    form->prepare(openList(), gEmptyFilter, fmPrimary, -1);
     form->descriptionEdit()->setText("High risks: mine");
     form->checkBox(C::LevelHigh)->click();
     chooser.saveAnswer = folder + "/high.kff";
@@ -347,7 +348,7 @@ TEST_F(FilterFormTest, SaveProposesTheDescriptionFirstAndKeepsTheLastName) {
 
 TEST_F(FilterFormTest, SaveAsDefaultOfTheHighlightFilterChangesOnlyItsDefault) {
     TFilterForm* form = FilterForm(true);
-    form->prepare(gEmptyFilter, fmHighlight, -1);
+    form->prepare(openList(), gEmptyFilter, fmHighlight, -1);
     form->checkBox(C::LevelLow)->click();
     box.queueAnswer(platform::idCancel);
     form->saveAsDefaultClick();
@@ -361,7 +362,7 @@ TEST_F(FilterFormTest, SaveAsDefaultOfTheHighlightFilterChangesOnlyItsDefault) {
 TEST_F(FilterFormTest, KeysReachTheFormBeforeItsControls) {
     openElements();
     TFilterForm* form = FilterForm(true);
-    form->prepare(gEmptyFilter, fmPrimary, -1);
+    form->prepare(openList(), gEmptyFilter, fmPrimary, -1);
     form->show();
     QLineEdit* description = form->descriptionEdit();
     Key(description, Qt::Key_B, Qt::ControlModifier);

@@ -50,7 +50,8 @@ protected:
         for (TRiskType& group : element->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
         SetFilterElementCount(128);
         setResetFilterValues(gPrimaryFilter);
-        ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+        ApplyFilterToElements(OpenElements(gElements.data(), gElementCount), gPrimaryFilter,
+                              fmPrimary, -1);
         opts = defaultReportOpts(rkDetailed);
         opts.fontName = "Arial";
         opts.fontSize = 10;

@@ -653,7 +653,8 @@ public:
         for (TRiskType& group : element->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
         SetFilterElementCount(128);
         setResetFilterValues(gPrimaryFilter);
-        ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+        ApplyFilterToElements(OpenElements(gElements.data(), gElementCount), gPrimaryFilter,
+                              fmPrimary, -1);
     }
     static ReportWorkspace Demo() {
         ReportWorkspace workspace;

@@ -63,7 +63,8 @@ TEST(RiskDetailOutputTest, RiskDetailReportPrintsToPdfAndPictures) {
     for (TRiskType& group : element->riskTypes) group.filterBits[fmExtractScope].fill(0xFF);
     SetFilterElementCount(128);
     setResetFilterValues(gPrimaryFilter);
-    ApplyFilterToElements(gPrimaryFilter, fmPrimary, -1);
+    ApplyFilterToElements(OpenElements(gElements.data(), gElementCount), gPrimaryFilter, fmPrimary,
+                          -1);
     ReportWorkspace current;
     current.elements = OpenElements(gElements.data(), gElementCount);
     current.currentElementIndex = 0;

@@ -63,7 +63,7 @@ TEST_F(OfflineDialogs, AutoExtractCutsTheRootWarnsAndWritesWithProgressLines) {
 }
 
 TEST_F(OfflineDialogs, DroppedExtractsGoInReverseOrderFromTheLineDroppedOn) {
-    TfrmMerge dialog(masterSlot());
+    TfrmMerge dialog(openList(), masterSlot());
     dialog.fileList()->setFiles({"/a/one.k4x", "/a/two.k4x", "/a/three.k4x"});
     EXPECT_EQ(dialog.fileList()->dropFiles(1, {"/b/x.K4X", "/b/y.k4x", "/b/plan.k4e", "/b/z.k4x"}),
               3);
@@ -84,7 +84,7 @@ TEST_F(OfflineDialogs, WithoutFilesTheDialogIsNotShown) {
         ++asked;
         return std::vector<std::string>{};
     };
-    EXPECT_FALSE(MergeExtractFiles(masterSlot(), "\r\n"));
+    EXPECT_FALSE(MergeExtractFiles(openList(), masterSlot(), "\r\n"));
     EXPECT_EQ(asked, 1);
 }
 
@@ -122,7 +122,8 @@ TEST_F(OfflineDialogs, MergeShowsTheReportAndCancelGivesTheMasterBack) {
         dialog.reject();
         return int(dialog.result());
     };
-    EXPECT_FALSE(MergeExtractFiles(masterSlot(), ExtractPath(1) + "\r\n" + ExtractPath(2)));
+    EXPECT_FALSE(
+        MergeExtractFiles(openList(), masterSlot(), ExtractPath(1) + "\r\n" + ExtractPath(2)));
     std::string after;
     ASSERT_EQ(encodeElementBody(master(), after).result, 0);
     EXPECT_EQ(after, before);
@@ -143,7 +144,7 @@ TEST_F(OfflineDialogs, UnverifiedRowsWaitForTheUsersChoice) {
           extractBasePathBeside(N(masterPath_), master().serverFileId, personId(1))})
         platform::fileSystem().remove(base);
 
-    TfrmMerge dialog(masterSlot());
+    TfrmMerge dialog(openList(), masterSlot());
     dialog.fileList()->setFiles({ExtractPath(1)});
     dialog.mergeFiles();
     ASSERT_TRUE(dialog.onResultsPage());
@@ -176,7 +177,7 @@ TEST_F(OfflineDialogs, AMissingTemplateStopsBeforeAnyFileIsMerged) {
     });
     const std::string empty = testenv::makeScratchFolder();
     platform::setProgramFolderForTests(empty);
-    TfrmMerge dialog(masterSlot());
+    TfrmMerge dialog(openList(), masterSlot());
     dialog.fileList()->setFiles({ExtractPath(1)});
     dialog.mergeFiles();
     ASSERT_EQ(ui_.calls().size(), 1u);
