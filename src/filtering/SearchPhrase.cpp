@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -75,6 +76,9 @@ struct OnePassTables {
     bool folded = false;
     size_t foldedCount = 0;
     std::array<FoldedPair, kMaxPairTerms> foldedPairs{};
+    // The folded comparison for exactly `foldedCount` terms (matchFolded).
+    bool (*matchFolded)(const TParsedSearchPhrase&, const OnePassTables&,
+                        std::string_view) = nullptr;
 #endif
 };
 constexpr size_t kMaxOnePassTerms = 64;
@@ -94,6 +98,13 @@ struct SearchState {
     SearchState() { parsed.terms.reserve(kInitialTermRoom); }
     TParsedSearchPhrase parsed;
     OnePassTables onePass;
+    // When a group has several terms: one term of each group (its longest), each a group of
+    // its own. A text that matches the phrase holds every term of some group, so it holds
+    // one of these: a text without any of them is ruled out by a comparison for fewer terms,
+    // and only a text with one is matched against the phrase in full.
+    bool keysUsable = false;
+    TParsedSearchPhrase keys;
+    OnePassTables keyTables;
     // The phrase exactly as last given, so that asking again with the same bytes (the usual
     // case: one filter's phrase against every text of every item) costs one comparison.
     std::string lastGiven;
@@ -165,6 +176,68 @@ bool foldedBytes(char upper, __m128i& fold, __m128i& value) {
     return false;
 }
 
+bool matchPairsRest(const TParsedSearchPhrase& state, const OnePassTables& tables,
+                    std::string_view text, size_t i, uint64_t found);
+bool checkCandidates(const TParsedSearchPhrase& state, const OnePassTables& tables,
+                     std::string_view text, size_t at, unsigned mask, uint64_t& found);
+bool readableInPlace(const char* at, size_t bytes);
+
+// The folded comparison for `Terms` terms, held in registers for the whole text: each block
+// of sixteen bytes costs a few steps per term.
+template <size_t Terms>
+bool matchFoldedTerms(const TParsedSearchPhrase& state, const OnePassTables& tables,
+                      std::string_view text) {
+    __m128i firstFold[Terms];
+    __m128i firstValue[Terms];
+    __m128i lastFold[Terms];
+    __m128i lastValue[Terms];
+    size_t lastOffset[Terms];
+    for (size_t t = 0; t < Terms; ++t) {
+        const OnePassTables::FoldedPair& pair = tables.foldedPairs[t];
+        firstFold[t] = pair.firstFold;
+        firstValue[t] = pair.firstValue;
+        lastFold[t] = pair.lastFold;
+        lastValue[t] = pair.lastValue;
+        lastOffset[t] = pair.lastOffset;
+    }
+    const char* data = text.data();
+    const size_t n = text.size();
+    const size_t reach = tables.maxLastOffset + 16;
+    uint64_t found = 0;
+    size_t i = 0;
+    // As in matchPairs.
+    for (; i < n && (i + reach <= n || readableInPlace(data + i, reach)); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        __m128i any = _mm_setzero_si128();
+        for (size_t t = 0; t < Terms; ++t) {
+            const __m128i first = _mm_cmpeq_epi8(_mm_or_si128(bytes, firstFold[t]), firstValue[t]);
+            const __m128i ends =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + lastOffset[t]));
+            const __m128i last = _mm_cmpeq_epi8(_mm_or_si128(ends, lastFold[t]), lastValue[t]);
+            any = _mm_or_si128(any, _mm_and_si128(first, last));
+        }
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(any));
+        if (mask == 0) [[likely]]
+            continue;
+        if (n - i < 16) mask &= (1u << (n - i)) - 1;
+        if (mask && checkCandidates(state, tables, text, i, mask, found)) return true;
+    }
+    if (i >= n) return false;
+    return matchPairsRest(state, tables, text, i, found);
+}
+
+template <size_t... Counts>
+constexpr std::array<bool (*)(const TParsedSearchPhrase&, const OnePassTables&, std::string_view),
+                     sizeof...(Counts)>
+foldedMatchers(std::index_sequence<Counts...>) {
+    return {&matchFoldedTerms<Counts + 1>...};
+}
+
+auto foldedMatcher(size_t terms) {
+    static constexpr auto kMatchers = foldedMatchers(std::make_index_sequence<kMaxPairTerms>());
+    return kMatchers[terms - 1];
+}
+
 void buildFoldedPairs(const TParsedSearchPhrase& state, OnePassTables& tables) {
     for (size_t t = 0; t < state.terms.size(); ++t) {
         const std::string& term = state.terms[t].text;
@@ -176,6 +249,7 @@ void buildFoldedPairs(const TParsedSearchPhrase& state, OnePassTables& tables) {
     }
     tables.foldedCount = state.terms.size();
     tables.folded = true;
+    tables.matchFolded = foldedMatcher(tables.foldedCount);
 }
 
 void buildPairTerms(const TParsedSearchPhrase& state, OnePassTables& tables) {
@@ -320,6 +394,7 @@ bool readableInPlace([[maybe_unused]] const char* at, [[maybe_unused]] size_t by
 
 bool matchPairs(const TParsedSearchPhrase& state, const OnePassTables& tables,
                 std::string_view text) {
+    if (tables.matchFolded) return tables.matchFolded(state, tables, text);
     const char* data = text.data();
     const size_t n = text.size();
     // Bytes one block's comparison reads from its start.
@@ -334,8 +409,15 @@ bool matchPairs(const TParsedSearchPhrase& state, const OnePassTables& tables,
         if (mask && checkCandidates(state, tables, text, i, mask, found)) return true;
     }
     if (i >= n) return false;
-    // The rest (shorter than `reach`) from a copy with blank room after it; the candidates
-    // are checked in the text itself.
+    return matchPairsRest(state, tables, text, i, found);
+}
+
+// The text from `i` on (shorter than a block's reach) from a copy with blank room after it;
+// the candidates are checked in the text itself.
+bool matchPairsRest(const TParsedSearchPhrase& state, const OnePassTables& tables,
+                    std::string_view text, size_t i, uint64_t found) {
+    const char* data = text.data();
+    const size_t n = text.size();
     alignas(16) char tail[kPairTailRoom];
     const size_t rest = n - i;
     std::memcpy(tail, data + i, rest);
@@ -350,6 +432,32 @@ bool matchPairs(const TParsedSearchPhrase& state, const OnePassTables& tables,
     return false;
 }
 #endif
+
+// The key terms of the phrase (SearchState::keys), when they save work: when some group has
+// more than one term and the fast comparison takes them.
+void buildKeyTerms(const TParsedSearchPhrase& state) {
+    gState.keysUsable = false;
+    gState.keys.terms.clear();
+    gState.keyTables = OnePassTables{};
+#if defined(__SSE2__)
+    if (!gState.onePass.folded) return;
+    const std::vector<TSearchTerm>& terms = state.terms;
+    for (size_t t = 0; t < terms.size();) {
+        size_t longest = t;
+        size_t end = t;
+        for (; end < terms.size() && terms[end].group == terms[t].group; ++end)
+            if (terms[end].text.size() > terms[longest].text.size()) longest = end;
+        gState.keys.terms.push_back(
+            {terms[longest].text, static_cast<int16_t>(gState.keys.terms.size())});
+        t = end;
+    }
+    if (gState.keys.terms.size() == terms.size()) return;
+    buildOnePassTables(gState.keys, gState.keyTables);
+    gState.keysUsable = gState.keyTables.folded;
+#else
+    (void)state;
+#endif
+}
 
 } // namespace
 
@@ -402,11 +510,13 @@ void ParseSearchPhrase(std::string_view upperPhrase) {
         ++i;
     }
     buildOnePassTables(state, gState.onePass);
+    buildKeyTerms(state);
 }
 
-bool matchSearchTermsIgnoringCase(std::string_view text) {
-    const TParsedSearchPhrase& state = State();
-    const OnePassTables& tables = gState.onePass;
+namespace {
+
+bool matchTermsIgnoringCase(const TParsedSearchPhrase& state, const OnePassTables& tables,
+                            std::string_view text) {
     if (!tables.usable) {
         if (state.terms.empty()) return false;
         // More terms than the tables hold: an upper-cased copy (one per thread).
@@ -445,6 +555,14 @@ bool matchSearchTermsIgnoringCase(std::string_view text) {
     for (; i < text.size(); ++i)
         if (checkTermsAt(state, tables, text, i, found)) return true;
     return false;
+}
+
+} // namespace
+
+bool matchSearchTermsIgnoringCase(std::string_view text) {
+    if (gState.keysUsable && !matchTermsIgnoringCase(gState.keys, gState.keyTables, text))
+        return false;
+    return matchTermsIgnoringCase(State(), gState.onePass, text);
 }
 
 bool MatchSearchTerms(std::string_view upperText) {
@@ -576,6 +694,9 @@ void resetSearchPhrase() {
     state.parseCount = 0;
     gState.lastGiven.clear();
     gState.onePass = OnePassTables{};
+    gState.keysUsable = false;
+    gState.keys = TParsedSearchPhrase{};
+    gState.keyTables = OnePassTables{};
 }
 
 } // namespace korva
