@@ -11,6 +11,7 @@
 
 #include "fixtures/ElementFixtures.h"
 #include "model/Element.h"
+#include "model/ElementFile.h"
 #include "platform/CodePage.h"
 
 namespace korva {
@@ -277,12 +278,15 @@ TEST_F(SearchPhraseTest, TextsBesideAnUnreadablePageMatchLikeTheirCopies) {
     munmap(mapped, 3 * page);
 }
 
-// The same for every searched text of a fixture element, over a table of phrases: whole words,
-// partial words, phrases in quotes, letter-case variants, the code page's letters, single
-// letters, and phrases without terms.
+// The same for every searched text of a fixture element read from its file (the texts where
+// the reader keeps them, one after another, each matched where it stands), over a table of
+// phrases: whole words, partial words, phrases in quotes, letter-case variants, the code
+// page's letters, single letters, groups of several terms, and phrases without terms; and
+// for a text edited after a match, which the next match reads as it is now.
 TEST_F(SearchPhraseTest, MatchingFixtureTextsInPlaceAgreesWithTheUpperCasedCopy) {
-    const std::unique_ptr<TElement> element = makeFixtureElement(demoElementShape());
-    std::vector<std::string> texts = {std::string(element->notes)};
+    auto element = std::make_unique<TElement>();
+    ASSERT_EQ(readElementImage(*element, fixtureElementImage(demoElementShape())).result, 0);
+    std::vector<std::string_view> texts = {element->notes};
     auto addActions = [&](const TActionItemList& actions) {
         for (const auto& action : actions.items) {
             if (!action) continue;
@@ -325,6 +329,7 @@ TEST_F(SearchPhraseTest, MatchingFixtureTextsInPlaceAgreesWithTheUpperCasedCopy)
         "?",
         "1", // single letters
         "second line \"with a\" notes of item 4 | z",
+        "what action 1 does | notes of question 2, refs question", // several terms a group
         "",
         " , ",
         "\"\"", // no terms
@@ -332,7 +337,7 @@ TEST_F(SearchPhraseTest, MatchingFixtureTextsInPlaceAgreesWithTheUpperCasedCopy)
     int matched = 0;
     for (const std::string& phrase : phrases) {
         const bool terms = useSearchPhrase(phrase);
-        for (const std::string& text : texts) {
+        for (const std::string_view text : texts) {
             TUpperText upper;
             upper.appendUpper(text);
             const bool plain = terms && MatchSearchTerms(upper.View());
@@ -342,6 +347,15 @@ TEST_F(SearchPhraseTest, MatchingFixtureTextsInPlaceAgreesWithTheUpperCasedCopy)
         }
     }
     EXPECT_GT(matched, 0);
+
+    TQuestion& question = *element->riskTypes[0].questions.Get(1);
+    ASSERT_TRUE(question.notes.kept());
+    ASSERT_TRUE(useSearchPhrase("valve leak | \"checked point 77\""));
+    EXPECT_FALSE(matchSearchTermsIgnoringCase(question.notes));
+    question.notes.edit() += " The valve had a small LEAK.";
+    EXPECT_TRUE(matchSearchTermsIgnoringCase(question.notes));
+    question.notes = "A valve";
+    EXPECT_FALSE(matchSearchTermsIgnoringCase(question.notes));
 }
 
 } // namespace
