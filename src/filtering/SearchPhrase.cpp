@@ -560,8 +560,14 @@ bool matchTermsIgnoringCase(const TParsedSearchPhrase& state, const OnePassTable
 } // namespace
 
 bool matchSearchTermsIgnoringCase(std::string_view text) {
-    if (gState.keysUsable && !matchTermsIgnoringCase(gState.keys, gState.keyTables, text))
+#if defined(__SSE2__)
+    // The usual case straight to the comparison sized to the terms (the key terms are only
+    // used when it takes them).
+    if (gState.keysUsable && !gState.keyTables.matchFolded(gState.keys, gState.keyTables, text))
         return false;
+    if (gState.onePass.matchFolded)
+        return gState.onePass.matchFolded(State(), gState.onePass, text);
+#endif
     return matchTermsIgnoringCase(State(), gState.onePass, text);
 }
 
