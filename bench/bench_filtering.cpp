@@ -176,6 +176,21 @@ void Scan(std::string_view text, int64_t& hits) {
     hits += __builtin_popcount(foundTerms(text));
 }
 
+// The texts and bytes one pass scans, counted once.
+struct ScanSize {
+    int64_t texts = 0;
+    int64_t bytes = 0;
+};
+thread_local ScanSize* gScanSize = nullptr;
+
+void Scan(const TText& text, int64_t& hits) {
+    if (gScanSize) {
+        ++gScanSize->texts;
+        gScanSize->bytes += static_cast<int64_t>(text.size());
+    }
+    Scan(text.view(), hits);
+}
+
 void scanActions(const TActionItemList& actions, int64_t& hits) {
     const size_t count = std::min<size_t>(actions.count, actions.items.size());
     for (size_t i = 0; i < count; ++i) {
@@ -188,42 +203,52 @@ void scanActions(const TActionItemList& actions, int64_t& hits) {
 
 // The texts the search reads, each scanned once per filter application (twice per refresh,
 // as the search runs in the primary filter only but the highlight filter reads the records).
+void scanAll(int64_t& hits) {
+    for (int32_t e = 0; e < gElementCount; ++e) {
+        const TElement& element = *gElements[static_cast<size_t>(e)];
+        for (const TRiskType& group : element.riskTypes) {
+            for (int32_t i = 0; i < group.itemCount; ++i) {
+                const TItem* item = group.items.Get(i);
+                if (!item) continue;
+                Scan(item->name, hits);
+                Scan(item->notes, hits);
+                if (const TProdRisk* risk = asProdRisk(item)) {
+                    Scan(risk->desc, hits);
+                    Scan(risk->refFiles, hits);
+                    scanActions(risk->actions, hits);
+                }
+            }
+        }
+        const TRiskType& process = element.riskTypes[0];
+        for (int32_t q = 0; q < process.questionCount; ++q) {
+            const TQuestion* question = process.questions.Get(q);
+            if (!question) continue;
+            Scan(question->notes, hits);
+            Scan(question->currentForm, hits);
+            Scan(question->futureForm, hits);
+            Scan(question->reference, hits);
+            Scan(question->refFile, hits);
+            scanActions(question->actions, hits);
+        }
+    }
+}
+
 void BM_PlainScan(benchmark::State& state) {
     if (!Pool().Open(static_cast<int32_t>(state.range(0)))) {
         state.SkipWithError("the elements did not open");
         return;
     }
     int64_t hits = 0;
+    ScanSize size;
+    gScanSize = &size;
+    scanAll(hits);
+    gScanSize = nullptr;
     for (auto _ : state) {
-        for (int32_t e = 0; e < gElementCount; ++e) {
-            const TElement& element = *gElements[static_cast<size_t>(e)];
-            for (const TRiskType& group : element.riskTypes) {
-                for (int32_t i = 0; i < group.itemCount; ++i) {
-                    const TItem* item = group.items.Get(i);
-                    if (!item) continue;
-                    Scan(item->name, hits);
-                    Scan(item->notes, hits);
-                    if (const TProdRisk* risk = asProdRisk(item)) {
-                        Scan(risk->desc, hits);
-                        Scan(risk->refFiles, hits);
-                        scanActions(risk->actions, hits);
-                    }
-                }
-            }
-            const TRiskType& process = element.riskTypes[0];
-            for (int32_t q = 0; q < process.questionCount; ++q) {
-                const TQuestion* question = process.questions.Get(q);
-                if (!question) continue;
-                Scan(question->notes, hits);
-                Scan(question->currentForm, hits);
-                Scan(question->futureForm, hits);
-                Scan(question->reference, hits);
-                Scan(question->refFile, hits);
-                scanActions(question->actions, hits);
-            }
-        }
+        scanAll(hits);
         benchmark::DoNotOptimize(hits);
     }
+    state.counters["texts"] = static_cast<double>(size.texts);
+    state.SetBytesProcessed(state.iterations() * size.bytes);
     const int64_t records = testedRecords();
     state.counters["records"] = static_cast<double>(records);
     state.counters["per_item"] = benchmark::Counter(static_cast<double>(records),

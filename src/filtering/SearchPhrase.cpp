@@ -1,13 +1,24 @@
 #include "filtering/SearchPhrase.h"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "platform/CodePage.h"
+
+// GCC says so with __SANITIZE_ADDRESS__, clang with __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVA_ASAN 1
+#endif
+#endif
 
 namespace korva {
 
@@ -18,6 +29,11 @@ constexpr size_t kTermGrowth = 16;
 
 // The most bytes that upper-case to one byte which the first-and-last-byte comparison takes.
 constexpr size_t kMaxCaseBytes = 4;
+
+#if defined(__SSE2__)
+// The most terms the first-and-last-byte comparison takes.
+constexpr size_t kMaxPairTerms = 8;
+#endif
 
 // What matching in one pass needs, worked out from the terms when they are parsed.
 struct OnePassTables {
@@ -45,17 +61,36 @@ struct OnePassTables {
     bool pairUsable = false;
     std::vector<PairTerm> pairTerms;
     size_t maxLastOffset = 0;
+    // The same comparison in fewer steps, when every term's first and last byte stands as
+    // one byte or as two that differ in the letter-case bit (0x20) alone, as the letters of
+    // plain ASCII do (folded): a byte of the text with `fold` set equals `value` exactly when
+    // it is one of those bytes. Kept in place, so that a block is compared without a look
+    // elsewhere.
+    struct FoldedPair {
+        __m128i firstFold;
+        __m128i firstValue;
+        __m128i lastFold;
+        __m128i lastValue;
+        size_t lastOffset = 0;
+    };
+    bool folded = false;
+    size_t foldedCount = 0;
+    std::array<FoldedPair, kMaxPairTerms> foldedPairs{};
+    // The folded comparison for exactly `foldedCount` terms (matchFolded).
+    bool (*matchFolded)(const TParsedSearchPhrase&, const OnePassTables&,
+                        std::string_view) = nullptr;
 #endif
 };
 constexpr size_t kMaxOnePassTerms = 64;
 constexpr size_t kMaxStartBytes = 8;
 #if defined(__SSE2__)
-constexpr size_t kMaxPairTerms = 8;
 constexpr size_t kMaxPairOffset = 63;
 // A block's comparison reads up to the longest term's last byte past the block's end: the end
 // of a text (shorter than a block and the longest term) is compared in a copy with room for
 // that.
 constexpr size_t kPairTailRoom = 2 * (kMaxPairOffset + 16);
+// The smallest memory page of the processors the program runs on.
+constexpr size_t kPageBytes = 4096;
 #endif
 
 // The parsed phrase with the caches that serve its matching.
@@ -63,6 +98,13 @@ struct SearchState {
     SearchState() { parsed.terms.reserve(kInitialTermRoom); }
     TParsedSearchPhrase parsed;
     OnePassTables onePass;
+    // When a group has several terms: one term of each group (its longest), each a group of
+    // its own. A text that matches the phrase holds every term of some group, so it holds
+    // one of these: a text without any of them is ruled out by a comparison for fewer terms,
+    // and only a text with one is matched against the phrase in full.
+    bool keysUsable = false;
+    TParsedSearchPhrase keys;
+    OnePassTables keyTables;
     // The phrase exactly as last given, so that asking again with the same bytes (the usual
     // case: one filter's phrase against every text of every item) costs one comparison.
     std::string lastGiven;
@@ -114,6 +156,102 @@ bool caseBytes(char upper, __m128i (&to)[kMaxCaseBytes], uint8_t& count) {
     return count > 0;
 }
 
+// The fold and the value that single out exactly the bytes that upper-case to `upper` (see
+// FoldedPair); false when no such pair does.
+bool foldedBytes(char upper, __m128i& fold, __m128i& value) {
+    uint8_t bytes[3];
+    size_t count = 0;
+    for (int b = 0; b < 256 && count < 3; ++b)
+        if (kUpper(static_cast<char>(b)) == upper) bytes[count++] = static_cast<uint8_t>(b);
+    if (count == 1) {
+        fold = _mm_setzero_si128();
+        value = _mm_set1_epi8(static_cast<char>(bytes[0]));
+        return true;
+    }
+    if (count == 2 && (bytes[0] ^ bytes[1]) == 0x20) {
+        fold = _mm_set1_epi8(0x20);
+        value = _mm_set1_epi8(static_cast<char>(bytes[0] | 0x20));
+        return true;
+    }
+    return false;
+}
+
+bool matchPairsRest(const TParsedSearchPhrase& state, const OnePassTables& tables,
+                    std::string_view text, size_t i, uint64_t found);
+bool checkCandidates(const TParsedSearchPhrase& state, const OnePassTables& tables,
+                     std::string_view text, size_t at, unsigned mask, uint64_t& found);
+bool readableInPlace(const char* at, size_t bytes);
+
+// The folded comparison for `Terms` terms, held in registers for the whole text: each block
+// of sixteen bytes costs a few steps per term.
+template <size_t Terms>
+bool matchFoldedTerms(const TParsedSearchPhrase& state, const OnePassTables& tables,
+                      std::string_view text) {
+    __m128i firstFold[Terms];
+    __m128i firstValue[Terms];
+    __m128i lastFold[Terms];
+    __m128i lastValue[Terms];
+    size_t lastOffset[Terms];
+    for (size_t t = 0; t < Terms; ++t) {
+        const OnePassTables::FoldedPair& pair = tables.foldedPairs[t];
+        firstFold[t] = pair.firstFold;
+        firstValue[t] = pair.firstValue;
+        lastFold[t] = pair.lastFold;
+        lastValue[t] = pair.lastValue;
+        lastOffset[t] = pair.lastOffset;
+    }
+    const char* data = text.data();
+    const size_t n = text.size();
+    const size_t reach = tables.maxLastOffset + 16;
+    uint64_t found = 0;
+    size_t i = 0;
+    // As in matchPairs.
+    for (; i < n && (i + reach <= n || readableInPlace(data + i, reach)); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        __m128i any = _mm_setzero_si128();
+        for (size_t t = 0; t < Terms; ++t) {
+            const __m128i first = _mm_cmpeq_epi8(_mm_or_si128(bytes, firstFold[t]), firstValue[t]);
+            const __m128i ends =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + lastOffset[t]));
+            const __m128i last = _mm_cmpeq_epi8(_mm_or_si128(ends, lastFold[t]), lastValue[t]);
+            any = _mm_or_si128(any, _mm_and_si128(first, last));
+        }
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(any));
+        if (mask == 0) [[likely]]
+            continue;
+        if (n - i < 16) mask &= (1u << (n - i)) - 1;
+        if (mask && checkCandidates(state, tables, text, i, mask, found)) return true;
+    }
+    if (i >= n) return false;
+    return matchPairsRest(state, tables, text, i, found);
+}
+
+template <size_t... Counts>
+constexpr std::array<bool (*)(const TParsedSearchPhrase&, const OnePassTables&, std::string_view),
+                     sizeof...(Counts)>
+foldedMatchers(std::index_sequence<Counts...>) {
+    return {&matchFoldedTerms<Counts + 1>...};
+}
+
+auto foldedMatcher(size_t terms) {
+    static constexpr auto kMatchers = foldedMatchers(std::make_index_sequence<kMaxPairTerms>());
+    return kMatchers[terms - 1];
+}
+
+void buildFoldedPairs(const TParsedSearchPhrase& state, OnePassTables& tables) {
+    for (size_t t = 0; t < state.terms.size(); ++t) {
+        const std::string& term = state.terms[t].text;
+        OnePassTables::FoldedPair& pair = tables.foldedPairs[t];
+        if (!foldedBytes(term.front(), pair.firstFold, pair.firstValue) ||
+            !foldedBytes(term.back(), pair.lastFold, pair.lastValue))
+            return;
+        pair.lastOffset = term.size() - 1;
+    }
+    tables.foldedCount = state.terms.size();
+    tables.folded = true;
+    tables.matchFolded = foldedMatcher(tables.foldedCount);
+}
+
 void buildPairTerms(const TParsedSearchPhrase& state, OnePassTables& tables) {
     if (state.terms.size() > kMaxPairTerms) return;
     for (const TSearchTerm& term : state.terms) {
@@ -132,6 +270,7 @@ void buildPairTerms(const TParsedSearchPhrase& state, OnePassTables& tables) {
         tables.pairTerms.push_back(pair);
     }
     tables.pairUsable = true;
+    buildFoldedPairs(state, tables);
 }
 #endif
 
@@ -196,6 +335,22 @@ unsigned pairCandidates(const OnePassTables& tables, const char* block, size_t c
                         uint64_t found) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
     __m128i any = _mm_setzero_si128();
+    if (tables.folded) {
+        // Terms found already give candidates too (checkTermsAt passes over them): fewer
+        // steps than leaving them out.
+        for (size_t t = 0; t < tables.foldedCount; ++t) {
+            const OnePassTables::FoldedPair& pair = tables.foldedPairs[t];
+            const __m128i first =
+                _mm_cmpeq_epi8(_mm_or_si128(bytes, pair.firstFold), pair.firstValue);
+            const __m128i ends =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + pair.lastOffset));
+            const __m128i last = _mm_cmpeq_epi8(_mm_or_si128(ends, pair.lastFold), pair.lastValue);
+            any = _mm_or_si128(any, _mm_and_si128(first, last));
+        }
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(any));
+        if (count < 16) mask &= (1u << count) - 1;
+        return mask;
+    }
     for (size_t t = 0; t < tables.pairTerms.size(); ++t) {
         if (found & (uint64_t{1} << t)) continue;
         const OnePassTables::PairTerm& pair = tables.pairTerms[t];
@@ -225,21 +380,44 @@ bool checkCandidates(const TParsedSearchPhrase& state, const OnePassTables& tabl
     return false;
 }
 
+// Whether the `bytes` from `at` may be read where they stand: a memory page is readable as a
+// whole, so they may when they lie in the page of `at` (the text's bytes among them are the
+// only ones that count). The address sanitizer is told no lie about reading past a block: it
+// sees the copy taken instead.
+bool readableInPlace([[maybe_unused]] const char* at, [[maybe_unused]] size_t bytes) {
+#if defined(KORVA_ASAN)
+    return false;
+#else
+    return (reinterpret_cast<uintptr_t>(at) & (kPageBytes - 1)) + bytes <= kPageBytes;
+#endif
+}
+
 bool matchPairs(const TParsedSearchPhrase& state, const OnePassTables& tables,
                 std::string_view text) {
+    if (tables.matchFolded) return tables.matchFolded(state, tables, text);
     const char* data = text.data();
     const size_t n = text.size();
     // Bytes one block's comparison reads from its start.
     const size_t reach = tables.maxLastOffset + 16;
     uint64_t found = 0;
     size_t i = 0;
-    for (; i + reach <= n; i += 16) {
-        const unsigned mask = pairCandidates(tables, data + i, 16, found);
+    // Blocks whose comparison reads only the text, or bytes past its end in the same memory
+    // page (most short texts are read so as a whole): a place past the end is never a
+    // candidate (`count`), and a candidate is checked in the text.
+    for (; i < n && (i + reach <= n || readableInPlace(data + i, reach)); i += 16) {
+        const unsigned mask = pairCandidates(tables, data + i, std::min<size_t>(16, n - i), found);
         if (mask && checkCandidates(state, tables, text, i, mask, found)) return true;
     }
-    if (i == n) return false;
-    // The rest (shorter than `reach`) from a copy with blank room after it; the candidates
-    // are checked in the text itself.
+    if (i >= n) return false;
+    return matchPairsRest(state, tables, text, i, found);
+}
+
+// The text from `i` on (shorter than a block's reach) from a copy with blank room after it;
+// the candidates are checked in the text itself.
+bool matchPairsRest(const TParsedSearchPhrase& state, const OnePassTables& tables,
+                    std::string_view text, size_t i, uint64_t found) {
+    const char* data = text.data();
+    const size_t n = text.size();
     alignas(16) char tail[kPairTailRoom];
     const size_t rest = n - i;
     std::memcpy(tail, data + i, rest);
@@ -254,6 +432,32 @@ bool matchPairs(const TParsedSearchPhrase& state, const OnePassTables& tables,
     return false;
 }
 #endif
+
+// The key terms of the phrase (SearchState::keys), when they save work: when some group has
+// more than one term and the fast comparison takes them.
+void buildKeyTerms(const TParsedSearchPhrase& state) {
+    gState.keysUsable = false;
+    gState.keys.terms.clear();
+    gState.keyTables = OnePassTables{};
+#if defined(__SSE2__)
+    if (!gState.onePass.folded) return;
+    const std::vector<TSearchTerm>& terms = state.terms;
+    for (size_t t = 0; t < terms.size();) {
+        size_t longest = t;
+        size_t end = t;
+        for (; end < terms.size() && terms[end].group == terms[t].group; ++end)
+            if (terms[end].text.size() > terms[longest].text.size()) longest = end;
+        gState.keys.terms.push_back(
+            {terms[longest].text, static_cast<int16_t>(gState.keys.terms.size())});
+        t = end;
+    }
+    if (gState.keys.terms.size() == terms.size()) return;
+    buildOnePassTables(gState.keys, gState.keyTables);
+    gState.keysUsable = gState.keyTables.folded;
+#else
+    (void)state;
+#endif
+}
 
 } // namespace
 
@@ -306,11 +510,13 @@ void ParseSearchPhrase(std::string_view upperPhrase) {
         ++i;
     }
     buildOnePassTables(state, gState.onePass);
+    buildKeyTerms(state);
 }
 
-bool matchSearchTermsIgnoringCase(std::string_view text) {
-    const TParsedSearchPhrase& state = State();
-    const OnePassTables& tables = gState.onePass;
+namespace {
+
+bool matchTermsIgnoringCase(const TParsedSearchPhrase& state, const OnePassTables& tables,
+                            std::string_view text) {
     if (!tables.usable) {
         if (state.terms.empty()) return false;
         // More terms than the tables hold: an upper-cased copy (one per thread).
@@ -349,6 +555,20 @@ bool matchSearchTermsIgnoringCase(std::string_view text) {
     for (; i < text.size(); ++i)
         if (checkTermsAt(state, tables, text, i, found)) return true;
     return false;
+}
+
+} // namespace
+
+bool matchSearchTermsIgnoringCase(std::string_view text) {
+#if defined(__SSE2__)
+    // The usual case straight to the comparison sized to the terms (the key terms are only
+    // used when it takes them).
+    if (gState.keysUsable && !gState.keyTables.matchFolded(gState.keys, gState.keyTables, text))
+        return false;
+    if (gState.onePass.matchFolded)
+        return gState.onePass.matchFolded(State(), gState.onePass, text);
+#endif
+    return matchTermsIgnoringCase(State(), gState.onePass, text);
 }
 
 bool MatchSearchTerms(std::string_view upperText) {
@@ -480,6 +700,9 @@ void resetSearchPhrase() {
     state.parseCount = 0;
     gState.lastGiven.clear();
     gState.onePass = OnePassTables{};
+    gState.keysUsable = false;
+    gState.keys = TParsedSearchPhrase{};
+    gState.keyTables = OnePassTables{};
 }
 
 } // namespace korva

@@ -1,13 +1,17 @@
 #include "filtering/SearchPhrase.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fixtures/ElementFixtures.h"
 #include "model/Element.h"
+#include "model/ElementFile.h"
 #include "platform/CodePage.h"
 
 namespace korva {
@@ -189,6 +193,10 @@ TEST_F(SearchPhraseTest, MatchingInPlaceAgreesWithTheUpperCasedCopy) {
         "\"checked point 77? A valve with a small LEAK, the d\xE9p\xF4t pump and the TANKER\"",
         "t\xC9 | \xC9t\xE9 w69",   // ending in an accented letter, or at the text's end
         "\x9A\x61 | \x8A | o\x9C", // letters whose two cases differ in more than one bit
+        // Groups of several terms, ruled out first by one term of each (the longest).
+        "leak valve pump | tank \"checked point 77\"", "small leak | tanker tank, w1 w69 \xE9t\xE9",
+        "\x9A\x61 valve | leak", // the same with a letter whose cases differ in more bits
+        "pump d\xC9P\xD4T the",  // three terms of one length order
     };
     const std::string base = "Has the team checked point 77? A valve with a small LEAK, the "
                              "d\xE9p\xF4t pump and the TANKER \xC9T\xC9 w69 w1";
@@ -218,14 +226,67 @@ TEST_F(SearchPhraseTest, MatchingInPlaceAgreesWithTheUpperCasedCopy) {
     ASSERT_TRUE(useSearchPhrase(phrases[5]));
     EXPECT_TRUE(matchSearchTermsIgnoringCase(many));
     EXPECT_FALSE(matchSearchTermsIgnoringCase(base));
+    ASSERT_TRUE(useSearchPhrase(phrases[11]));
+    EXPECT_TRUE(matchSearchTermsIgnoringCase("the tank was checked point 77"));
+    EXPECT_FALSE(matchSearchTermsIgnoringCase("the tank was checked point 7"));
+    EXPECT_TRUE(matchSearchTermsIgnoringCase("a Pump, a VALVE and a leak"));
+    EXPECT_FALSE(matchSearchTermsIgnoringCase("a pump and a valve"));
 }
 
-// The same for every searched text of a fixture element, over a table of phrases: whole words,
-// partial words, phrases in quotes, letter-case variants, the code page's letters, single
-// letters, and phrases without terms.
+// A short text is read a block at a time, past its end while that stays in the text's memory
+// page. Texts ending right before a page that cannot be read, of every length up to several
+// blocks and with the terms at every place, are matched without a fault and as their
+// upper-cased copies are; so are the same texts starting right after such a page.
+TEST_F(SearchPhraseTest, TextsBesideAnUnreadablePageMatchLikeTheirCopies) {
+    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* mapped =
+        mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* const low = static_cast<char*>(mapped);
+    char* const readable = low + page;
+    ASSERT_EQ(mprotect(low, page, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(readable + page, page, PROT_NONE), 0);
+    const std::string phrases[] = {
+        "valve leak | \"checked point 77\"",
+        "e | k",
+        "\"a long term of forty letters or so, here\" | z7",
+        "\x9A\x61 | \x8A | o\x9C",
+    };
+    const std::string base = "a valve, a LEAK: checked point 77, e k z7 \x9A\x41 \x8A o\x8C and a "
+                             "long term of forty letters or so, here it is";
+    int matched = 0;
+    for (const std::string& phrase : phrases) {
+        ASSERT_TRUE(useSearchPhrase(phrase));
+        for (size_t from = 0; from < base.size(); ++from) {
+            for (size_t length = 0; from + length <= base.size() && length <= 90; ++length) {
+                const std::string text = base.substr(from, length);
+                TUpperText upper;
+                upper.appendUpper(text);
+                const bool plain = MatchSearchTerms(upper.View());
+                matched += plain ? 1 : 0;
+                char* const atEnd = readable + page - length;
+                std::memcpy(atEnd, text.data(), length);
+                EXPECT_EQ(matchSearchTermsIgnoringCase(std::string_view(atEnd, length)), plain)
+                    << "phrase \"" << phrase << "\", text \"" << text << "\" at a page's end";
+                std::memcpy(readable, text.data(), length);
+                EXPECT_EQ(matchSearchTermsIgnoringCase(std::string_view(readable, length)), plain)
+                    << "phrase \"" << phrase << "\", text \"" << text << "\" at a page's start";
+            }
+        }
+    }
+    EXPECT_GT(matched, 0);
+    munmap(mapped, 3 * page);
+}
+
+// The same for every searched text of a fixture element read from its file (the texts where
+// the reader keeps them, one after another, each matched where it stands), over a table of
+// phrases: whole words, partial words, phrases in quotes, letter-case variants, the code
+// page's letters, single letters, groups of several terms, and phrases without terms; and
+// for a text edited after a match, which the next match reads as it is now.
 TEST_F(SearchPhraseTest, MatchingFixtureTextsInPlaceAgreesWithTheUpperCasedCopy) {
-    const std::unique_ptr<TElement> element = makeFixtureElement(demoElementShape());
-    std::vector<std::string> texts = {std::string(element->notes)};
+    auto element = std::make_unique<TElement>();
+    ASSERT_EQ(readElementImage(*element, fixtureElementImage(demoElementShape())).result, 0);
+    std::vector<std::string_view> texts = {element->notes};
     auto addActions = [&](const TActionItemList& actions) {
         for (const auto& action : actions.items) {
             if (!action) continue;
@@ -268,6 +329,7 @@ TEST_F(SearchPhraseTest, MatchingFixtureTextsInPlaceAgreesWithTheUpperCasedCopy)
         "?",
         "1", // single letters
         "second line \"with a\" notes of item 4 | z",
+        "what action 1 does | notes of question 2, refs question", // several terms a group
         "",
         " , ",
         "\"\"", // no terms
@@ -275,7 +337,7 @@ TEST_F(SearchPhraseTest, MatchingFixtureTextsInPlaceAgreesWithTheUpperCasedCopy)
     int matched = 0;
     for (const std::string& phrase : phrases) {
         const bool terms = useSearchPhrase(phrase);
-        for (const std::string& text : texts) {
+        for (const std::string_view text : texts) {
             TUpperText upper;
             upper.appendUpper(text);
             const bool plain = terms && MatchSearchTerms(upper.View());
@@ -285,6 +347,15 @@ TEST_F(SearchPhraseTest, MatchingFixtureTextsInPlaceAgreesWithTheUpperCasedCopy)
         }
     }
     EXPECT_GT(matched, 0);
+
+    TQuestion& question = *element->riskTypes[0].questions.Get(1);
+    ASSERT_TRUE(question.notes.kept());
+    ASSERT_TRUE(useSearchPhrase("valve leak | \"checked point 77\""));
+    EXPECT_FALSE(matchSearchTermsIgnoringCase(question.notes));
+    question.notes.edit() += " The valve had a small LEAK.";
+    EXPECT_TRUE(matchSearchTermsIgnoringCase(question.notes));
+    question.notes = "A valve";
+    EXPECT_FALSE(matchSearchTermsIgnoringCase(question.notes));
 }
 
 } // namespace
