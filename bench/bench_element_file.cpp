@@ -284,6 +284,9 @@ constexpr const char* kFirstFloor = "--first-floor=";
 constexpr const char* kMemory = "--memory=";
 // Writes the maximum element's file and stops (for profiling a single open with --first-open).
 constexpr const char* kWriteMaximum = "--write-maximum=";
+// Opens and releases the element of a file the given number of times (for profiling warm opens:
+// --open-loop=200,/tmp/maximum.K4e).
+constexpr const char* kOpenLoop = "--open-loop=";
 
 long statusKilobytes(const char* field) {
     FILE* status = std::fopen("/proc/self/status", "r");
@@ -319,6 +322,17 @@ int runChild(const std::string& option) {
         const auto start = Clock::now();
         readAndUnscramble(rest.substr(comma + 1), key);
         std::printf("%.6f\n", Seconds(start) * 1e3);
+        return 0;
+    }
+    if (option.rfind(kOpenLoop, 0) == 0) {
+        const std::string rest = option.substr(std::strlen(kOpenLoop));
+        const size_t comma = rest.find(',');
+        const long count = std::strtol(rest.c_str(), nullptr, 10);
+        const platform::NativePath path(rest.substr(comma + 1));
+        for (long i = 0; i < count; ++i) {
+            if (OpenElementFile(path) != kLoadOk) return 1;
+            releaseLastElement();
+        }
         return 0;
     }
     if (option.rfind(kWriteMaximum, 0) == 0) {
@@ -402,7 +416,8 @@ int main(int argc, char** argv) {
         (std::strncmp(argv[1], kFirstOpen, std::strlen(kFirstOpen)) == 0 ||
          std::strncmp(argv[1], kFirstFloor, std::strlen(kFirstFloor)) == 0 ||
          std::strncmp(argv[1], kMemory, std::strlen(kMemory)) == 0 ||
-         std::strncmp(argv[1], kWriteMaximum, std::strlen(kWriteMaximum)) == 0)) {
+         std::strncmp(argv[1], kWriteMaximum, std::strlen(kWriteMaximum)) == 0 ||
+         std::strncmp(argv[1], kOpenLoop, std::strlen(kOpenLoop)) == 0)) {
         return runChild(argv[1]);
     }
     benchmark::Initialize(&argc, argv);
