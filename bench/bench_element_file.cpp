@@ -30,6 +30,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -284,8 +285,8 @@ constexpr const char* kFirstFloor = "--first-floor=";
 constexpr const char* kMemory = "--memory=";
 // Writes the maximum element's file and stops (for profiling a single open with --first-open).
 constexpr const char* kWriteMaximum = "--write-maximum=";
-// Opens and releases the element of a file the given number of times (for profiling warm opens:
-// --open-loop=200,/tmp/maximum.K4e).
+// Opens and releases the element of a file the given number of times, each open followed by the
+// floor, and prints both figures (for profiling warm opens: --open-loop=200,/tmp/maximum.K4e).
 constexpr const char* kOpenLoop = "--open-loop=";
 
 long statusKilobytes(const char* field) {
@@ -329,10 +330,24 @@ int runChild(const std::string& option) {
         const size_t comma = rest.find(',');
         const long count = std::strtol(rest.c_str(), nullptr, 10);
         const platform::NativePath path(rest.substr(comma + 1));
+        std::vector<double> opens;
+        std::vector<double> floors;
         for (long i = 0; i < count; ++i) {
+            auto start = Clock::now();
             if (OpenElementFile(path) != kLoadOk) return 1;
+            opens.push_back(Seconds(start) * 1e3);
+            const uint32_t key = gElements[static_cast<size_t>(gElementCount - 1)]->scrambleKey;
             releaseLastElement();
+            start = Clock::now();
+            readAndUnscramble(path.bytes(), key);
+            floors.push_back(Seconds(start) * 1e3);
         }
+        if (opens.empty()) return 0;
+        const double open = bench::Median(opens);
+        const double floor = bench::Median(floors);
+        std::printf("open min %.3f median %.3f ms, floor min %.3f median %.3f ms, ratio %.2f\n",
+                    *std::min_element(opens.begin(), opens.end()), open,
+                    *std::min_element(floors.begin(), floors.end()), floor, open / floor);
         return 0;
     }
     if (option.rfind(kWriteMaximum, 0) == 0) {
