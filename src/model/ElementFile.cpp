@@ -11,6 +11,7 @@
 #include "model/UteqDates.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <utility>
 
@@ -81,13 +82,41 @@ void sortRefsByIdStably(TObjectRef* refs, size_t count) {
     if (from != refs) std::copy(from, from + count, refs);
 }
 
-// The object index sorted by identity (records of equal identity in the order read).
+// Runs of ascending identities that a few merges put in order; an index in more runs is
+// radix-sorted.
+constexpr size_t kMergedRuns = 8;
+
+// The object index sorted by identity (records of equal identity in the order read). A file
+// saved by this program gives the records' identities in a few ascending runs (the records
+// of the group headers, the persons, the actions read with the group data): merging them
+// costs a fraction of sorting.
 void sortIndex(TElement& e) {
     const auto first = e.objectRefs.begin();
-    const auto last = first + e.objectRefCount;
+    const size_t count = static_cast<size_t>(e.objectRefCount);
     const auto byId = [](const TObjectRef& a, const TObjectRef& b) { return a.id < b.id; };
-    if (std::is_sorted(first, last, byId)) return;
-    sortRefsByIdStably(&*first, static_cast<size_t>(e.objectRefCount));
+    std::array<size_t, kMergedRuns + 1> bounds{0};
+    size_t runs = 1;
+    for (size_t i = 1; i < count; ++i) {
+        if (first[i].id >= first[i - 1].id) continue;
+        if (runs == kMergedRuns) {
+            sortRefsByIdStably(&*first, count);
+            return;
+        }
+        bounds[runs++] = i;
+    }
+    bounds[runs] = count;
+    // Neighbouring runs merged pairwise until one is left; the merge keeps equal identities
+    // in their order.
+    while (runs > 1) {
+        size_t merged = 0;
+        for (size_t r = 0; r < runs; r += 2) {
+            if (r + 1 < runs)
+                std::inplace_merge(first + bounds[r], first + bounds[r + 1], first + bounds[r + 2],
+                                   byId);
+            bounds[++merged] = bounds[std::min(r + 2, runs)];
+        }
+        runs = merged;
+    }
 }
 
 void resetRecords(BodyReader& b) {

@@ -57,7 +57,8 @@ inline bool isTrailingBlank(char c) {
 // record being read (`context`) and the byte position in the file.
 class FieldReader {
 public:
-    FieldReader(std::string_view body, size_t fileOffset) : in_(body), base_(fileOffset) {}
+    FieldReader(std::string_view body, size_t fileOffset)
+        : in_(body), base_(fileOffset), body_(body.data()) {}
 
     const char* context = "the body";
     // With a store (kept by the current record arena), texts read into records of that arena
@@ -91,7 +92,13 @@ public:
     // of a record lies where the record does.
     void Str(TText& out, bool keep) {
         assert(keep == keepsTextsAt(&out));
-        const std::string_view text = Text();
+        std::string_view text;
+        if (!textBefore(Size(), text)) [[unlikely]]
+            text = Text(); // says what is wrong
+        setText(text, out, keep);
+    }
+    // A text read into a record's TText: kept in the store or a string of its own.
+    void setText(std::string_view text, TText& out, bool keep) {
         if (text.empty()) {
             out.clear();
         } else if (keep) {
@@ -99,6 +106,22 @@ public:
         } else {
             out.assign(text);
         }
+    }
+    // A counted text whose length field and bytes lie whole before `limit` (a position in the
+    // body, at most its size), trailing blanks dropped, into `text`: the one test of a sound
+    // text. False, with nothing read, when they do not; the checked reads then take it.
+    bool textBefore(size_t limit, std::string_view& text) {
+        assert(limit <= Size());
+        const size_t at = in_.position();
+        if (at + 4 > limit) [[unlikely]]
+            return false;
+        const auto count = platform::detail::loadLittleEndian<uint32_t>(body_ + at);
+        // A negative length reads as more than any body holds.
+        if (count > limit - at - 4) [[unlikely]]
+            return false;
+        in_.loadKnown<uint32_t>();
+        text = Trimmed(in_.viewKnown(count));
+        return true;
     }
     // True when texts at `address` (a record, or a text in one) may point into the body.
     bool keepsTextsAt(const void* address) const {
@@ -157,7 +180,9 @@ private:
         const int32_t count = I32();
         if (count < 0 || static_cast<size_t>(count) > Remaining()) [[unlikely]]
             badTextLength(count);
-        std::string_view text = in_.viewKnown(static_cast<size_t>(count));
+        return Trimmed(in_.viewKnown(static_cast<size_t>(count)));
+    }
+    static std::string_view Trimmed(std::string_view text) {
         size_t length = text.size();
         while (length > 0 && isTrailingBlank(text[length - 1])) --length;
         return text.substr(0, length);
@@ -169,6 +194,7 @@ private:
 
     platform::ByteReader in_;
     size_t base_;
+    const char* body_; // the bytes `in_` reads
 };
 
 // A record with a length field: fields are read while at least one byte of the record remains
@@ -209,7 +235,12 @@ public:
         }
     }
     void Str(TText& out) {
-        if (!More()) {
+        // A text lying whole before the record's end, in a record whose storage is known, costs
+        // one test of its length; any other goes through the checked reads.
+        std::string_view text;
+        if (keep_ != Keep::Ask && in_.textBefore(whole_, text)) [[likely]] {
+            in_.setText(text, out, keep_ == Keep::Yes);
+        } else if (!More()) {
             out.clear();
         } else if (keep_ == Keep::Ask) {
             in_.Str(out);
