@@ -35,6 +35,24 @@ void FieldReader::badTextLength(int32_t count) const {
     Damaged("a text of " + std::to_string(count) + " bytes runs past the end of the file");
 }
 
+void FieldReader::reach(size_t end) {
+    if (end <= in_.size() || !unscrambling_) return;
+    unscrambling_->clearTo(end);
+    const size_t position = in_.position();
+    in_ = platform::ByteReader(std::string_view(body_, unscrambling_->clear));
+    in_.seek(position);
+}
+
+void BodyUnscrambling::clearTo(size_t end) {
+    // A piece well inside the second-level cache, large enough that its call costs nothing.
+    constexpr size_t kPiece = size_t{64} << 10;
+    if (end <= clear) return;
+    const size_t to = std::min(size, std::max(end, clear + kPiece));
+    // The keystream's state wraps modulo 2^32 with the position, as the position does here.
+    ScrambleBytes(key, static_cast<uint32_t>(position + clear), body + clear, to - clear);
+    clear = to;
+}
+
 void FieldReader::badCount(int64_t count, const char* what) const {
     if (count < 0) Damaged("a negative " + std::string(what) + " (" + std::to_string(count) + ")");
     Damaged("a " + std::string(what) + " of " + std::to_string(count) +
@@ -286,7 +304,9 @@ int32_t TElementFileReader::readBody(TElement& element) {
         error_ = "The element file's properties have not been read";
         return kElementReadFailed;
     }
-    const std::string_view body = scrambled().substr(headerLength_);
+    BodyUnscrambling body{scrambledData() + headerLength_,
+                          scrambled().size() - static_cast<size_t>(headerLength_), clearKey_,
+                          static_cast<uint32_t>(headerLength_), clearEnd_};
     FieldReader in(body, static_cast<size_t>(headerLength_));
     try {
         in.Seek(bodyPosition_);
