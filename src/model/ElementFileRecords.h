@@ -127,7 +127,7 @@ public:
         setText(text, out, keep);
     }
     // A text read into a record's TText: kept in the store or a string of its own.
-    void setText(std::string_view text, TText& out, bool keep) {
+    [[gnu::always_inline]] void setText(std::string_view text, TText& out, bool keep) {
         if (text.empty()) {
             out.clear();
         } else if (keep) {
@@ -139,7 +139,7 @@ public:
     // A counted text whose length field and bytes lie whole before `limit` (a position in the
     // readable part of the body), trailing blanks dropped, into `text`: the one test of a sound
     // text. False, with nothing read, when they do not; the checked reads then take it.
-    bool textBefore(size_t limit, std::string_view& text) {
+    [[gnu::always_inline]] bool textBefore(size_t limit, std::string_view& text) {
         assert(limit <= in_.size());
         const size_t at = in_.position();
         if (at + 4 > limit) [[unlikely]]
@@ -160,7 +160,7 @@ public:
     void skipStr() { Text(); }
     // Points `out` at the text's copy in the store (a text too long for a handle gets a string
     // of its own).
-    void keepText(std::string_view text, TText& out) {
+    [[gnu::always_inline]] void keepText(std::string_view text, TText& out) {
         if (text.size() <= TText::kMaxKeptLength) {
             out.keep(textStore->copy(text, text.size() + Remaining()), text.size());
         } else {
@@ -270,7 +270,7 @@ public:
             out.clear();
         }
     }
-    void Str(TText& out) {
+    [[gnu::always_inline]] void Str(TText& out) {
         // A text lying whole before the record's end, in a record whose storage is known, costs
         // one test of its length; any other goes through the checked reads.
         std::string_view text;
@@ -333,7 +333,20 @@ struct BodyReader {
     uint8_t version;
     int32_t today;
 
-    void Register(TModelRecord& record) { RegisterObject(element, record, false); }
+    // Enters a record into the object index as RegisterObject does: a real identity with room
+    // left in the index (every record of a sound file) is entered here; any other goes there.
+    void Register(TModelRecord& record) {
+        const uint32_t id = record.objectId;
+        const int32_t used = element.objectRefCount;
+        if (id >= kFirstRealObjectId && used >= 0 &&
+            static_cast<size_t>(used) < element.objectRefs.size()) [[likely]] {
+            if (id > element.lastObjectId) element.lastObjectId = id;
+            element.objectRefs[static_cast<size_t>(used)] = TObjectRef{id, &record};
+            element.objectRefCount = used + 1;
+            return;
+        }
+        RegisterObject(element, record, false);
+    }
     // A person field of an item or question: a position or an identity by the version.
     uint32_t readPerson(RecordReader& r) {
         return personsByPosition(version) ? personAt(r.U16()) : r.U32();
