@@ -5,7 +5,9 @@
 //   release:        taking the element out of the list and closing it
 //   first open:     one open in a fresh process (cold code and allocator), beside the floor
 //                   measured the same way
-//   read floor:     read the file into memory and unscramble its body
+//   read floor:     read the file into memory and unscramble its body, round after round
+//   floor after release: the same, each round timed just after an untimed open and release,
+//                   where each timed open starts
 //   save:           SaveElement (encode, scramble, temporary file, fsync, rename)
 //   write floor:    write the same bytes to a file and fsync it
 //   encode:         EncodeElementFile into a fresh image, as a save builds one (CPU and the
@@ -186,6 +188,30 @@ void BM_ReadFloor(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.image.size()));
 }
 BENCHMARK(BM_ReadFloor)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly();
+
+// The floor timed from where each timed open starts: just after an element was opened and
+// released (untimed), so that the caches hold what they hold for the open rather than the
+// floor's own bytes of the round before.
+void BM_ReadFloorAfterRelease(benchmark::State& state) {
+    Corpus& c = theCorpus();
+    const platform::NativePath path(c.inputPath);
+    for (auto _ : state) {
+        if (OpenElementFile(path) != kLoadOk) {
+            state.SkipWithError("the element did not open");
+            break;
+        }
+        releaseLastElement();
+        const auto start = Clock::now();
+        readAndUnscramble(c.inputPath, c.scrambleKey);
+        state.SetIterationTime(Seconds(start));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.image.size()));
+}
+BENCHMARK(BM_ReadFloorAfterRelease)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRepetitions)
@@ -443,6 +469,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     bench::printRatio(reporter, "open/floor", "BM_Open", "BM_ReadFloor", 3);
+    bench::printRatio(reporter, "open/floor-after-release", "BM_Open", "BM_ReadFloorAfterRelease",
+                      3);
     const double open = reporter.Seconds("BM_Open");
     const double release = reporter.Seconds("BM_Release");
     const double floor = reporter.Seconds("BM_ReadFloor");
