@@ -5,7 +5,9 @@
 //   release:        taking the element out of the list and closing it
 //   first open:     one open in a fresh process (cold code and allocator), beside the floor
 //                   measured the same way
-//   read floor:     read the file into memory and unscramble its body
+//   read floor:     read the file into memory and unscramble its body, round after round
+//   floor after release: the same, each round timed just after an untimed open and release,
+//                   where each timed open starts
 //   save:           SaveElement (encode, scramble, temporary file, fsync, rename)
 //   write floor:    write the same bytes to a file and fsync it
 //   encode:         EncodeElementFile into a fresh image, as a save builds one (CPU and the
@@ -30,6 +32,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -190,6 +193,30 @@ BENCHMARK(BM_ReadFloor)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly();
 
+// The floor timed from where each timed open starts: just after an element was opened and
+// released (untimed), so that the caches hold what they hold for the open rather than the
+// floor's own bytes of the round before.
+void BM_ReadFloorAfterRelease(benchmark::State& state) {
+    Corpus& c = theCorpus();
+    const platform::NativePath path(c.inputPath);
+    for (auto _ : state) {
+        if (OpenElementFile(path) != kLoadOk) {
+            state.SkipWithError("the element did not open");
+            break;
+        }
+        releaseLastElement();
+        const auto start = Clock::now();
+        readAndUnscramble(c.inputPath, c.scrambleKey);
+        state.SetIterationTime(Seconds(start));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.image.size()));
+}
+BENCHMARK(BM_ReadFloorAfterRelease)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly();
+
 void BM_Save(benchmark::State& state) {
     Corpus& c = theCorpus();
     if (OpenElementFile(platform::NativePath(c.savePath)) != kLoadOk) {
@@ -284,6 +311,9 @@ constexpr const char* kFirstFloor = "--first-floor=";
 constexpr const char* kMemory = "--memory=";
 // Writes the maximum element's file and stops (for profiling a single open with --first-open).
 constexpr const char* kWriteMaximum = "--write-maximum=";
+// Opens and releases the element of a file the given number of times, each open followed by the
+// floor, and prints both figures (for profiling warm opens: --open-loop=200,/tmp/maximum.K4e).
+constexpr const char* kOpenLoop = "--open-loop=";
 
 long statusKilobytes(const char* field) {
     FILE* status = std::fopen("/proc/self/status", "r");
@@ -319,6 +349,31 @@ int runChild(const std::string& option) {
         const auto start = Clock::now();
         readAndUnscramble(rest.substr(comma + 1), key);
         std::printf("%.6f\n", Seconds(start) * 1e3);
+        return 0;
+    }
+    if (option.rfind(kOpenLoop, 0) == 0) {
+        const std::string rest = option.substr(std::strlen(kOpenLoop));
+        const size_t comma = rest.find(',');
+        const long count = std::strtol(rest.c_str(), nullptr, 10);
+        const platform::NativePath path(rest.substr(comma + 1));
+        std::vector<double> opens;
+        std::vector<double> floors;
+        for (long i = 0; i < count; ++i) {
+            auto start = Clock::now();
+            if (OpenElementFile(path) != kLoadOk) return 1;
+            opens.push_back(Seconds(start) * 1e3);
+            const uint32_t key = gElements[static_cast<size_t>(gElementCount - 1)]->scrambleKey;
+            releaseLastElement();
+            start = Clock::now();
+            readAndUnscramble(path.bytes(), key);
+            floors.push_back(Seconds(start) * 1e3);
+        }
+        if (opens.empty()) return 0;
+        const double open = bench::Median(opens);
+        const double floor = bench::Median(floors);
+        std::printf("open min %.3f median %.3f ms, floor min %.3f median %.3f ms, ratio %.2f\n",
+                    *std::min_element(opens.begin(), opens.end()), open,
+                    *std::min_element(floors.begin(), floors.end()), floor, open / floor);
         return 0;
     }
     if (option.rfind(kWriteMaximum, 0) == 0) {
@@ -402,7 +457,8 @@ int main(int argc, char** argv) {
         (std::strncmp(argv[1], kFirstOpen, std::strlen(kFirstOpen)) == 0 ||
          std::strncmp(argv[1], kFirstFloor, std::strlen(kFirstFloor)) == 0 ||
          std::strncmp(argv[1], kMemory, std::strlen(kMemory)) == 0 ||
-         std::strncmp(argv[1], kWriteMaximum, std::strlen(kWriteMaximum)) == 0)) {
+         std::strncmp(argv[1], kWriteMaximum, std::strlen(kWriteMaximum)) == 0 ||
+         std::strncmp(argv[1], kOpenLoop, std::strlen(kOpenLoop)) == 0)) {
         return runChild(argv[1]);
     }
     benchmark::Initialize(&argc, argv);
@@ -413,6 +469,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
     bench::printRatio(reporter, "open/floor", "BM_Open", "BM_ReadFloor", 3);
+    bench::printRatio(reporter, "open/floor-after-release", "BM_Open", "BM_ReadFloorAfterRelease",
+                      3);
     const double open = reporter.Seconds("BM_Open");
     const double release = reporter.Seconds("BM_Release");
     const double floor = reporter.Seconds("BM_ReadFloor");

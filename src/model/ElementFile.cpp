@@ -11,6 +11,7 @@
 #include "model/UteqDates.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <utility>
 
@@ -32,6 +33,24 @@ void FieldReader::Ended() const {
 void FieldReader::badTextLength(int32_t count) const {
     if (count < 0) Damaged("a negative text length (" + std::to_string(count) + ")");
     Damaged("a text of " + std::to_string(count) + " bytes runs past the end of the file");
+}
+
+void FieldReader::reach(size_t end) {
+    if (end <= in_.size() || !unscrambling_) return;
+    unscrambling_->clearTo(end);
+    const size_t position = in_.position();
+    in_ = platform::ByteReader(std::string_view(body_, unscrambling_->clear));
+    in_.seek(position);
+}
+
+void BodyUnscrambling::clearTo(size_t end) {
+    // A piece well inside the second-level cache, large enough that its call costs nothing.
+    constexpr size_t kPiece = size_t{64} << 10;
+    if (end <= clear) return;
+    const size_t to = std::min(size, std::max(end, clear + kPiece));
+    // The keystream's state wraps modulo 2^32 with the position, as the position does here.
+    ScrambleBytes(key, static_cast<uint32_t>(position + clear), body + clear, to - clear);
+    clear = to;
 }
 
 void FieldReader::badCount(int64_t count, const char* what) const {
@@ -81,13 +100,41 @@ void sortRefsByIdStably(TObjectRef* refs, size_t count) {
     if (from != refs) std::copy(from, from + count, refs);
 }
 
-// The object index sorted by identity (records of equal identity in the order read).
+// Runs of ascending identities that a few merges put in order; an index in more runs is
+// radix-sorted.
+constexpr size_t kMergedRuns = 8;
+
+// The object index sorted by identity (records of equal identity in the order read). A file
+// saved by this program gives the records' identities in a few ascending runs (the records
+// of the group headers, the persons, the actions read with the group data): merging them
+// costs a fraction of sorting.
 void sortIndex(TElement& e) {
     const auto first = e.objectRefs.begin();
-    const auto last = first + e.objectRefCount;
+    const size_t count = static_cast<size_t>(e.objectRefCount);
     const auto byId = [](const TObjectRef& a, const TObjectRef& b) { return a.id < b.id; };
-    if (std::is_sorted(first, last, byId)) return;
-    sortRefsByIdStably(&*first, static_cast<size_t>(e.objectRefCount));
+    std::array<size_t, kMergedRuns + 1> bounds{0};
+    size_t runs = 1;
+    for (size_t i = 1; i < count; ++i) {
+        if (first[i].id >= first[i - 1].id) continue;
+        if (runs == kMergedRuns) {
+            sortRefsByIdStably(&*first, count);
+            return;
+        }
+        bounds[runs++] = i;
+    }
+    bounds[runs] = count;
+    // Neighbouring runs merged pairwise until one is left; the merge keeps equal identities
+    // in their order.
+    while (runs > 1) {
+        size_t merged = 0;
+        for (size_t r = 0; r < runs; r += 2) {
+            if (r + 1 < runs)
+                std::inplace_merge(first + bounds[r], first + bounds[r + 1], first + bounds[r + 2],
+                                   byId);
+            bounds[++merged] = bounds[std::min(r + 2, runs)];
+        }
+        runs = merged;
+    }
 }
 
 void resetRecords(BodyReader& b) {
@@ -257,7 +304,9 @@ int32_t TElementFileReader::readBody(TElement& element) {
         error_ = "The element file's properties have not been read";
         return kElementReadFailed;
     }
-    const std::string_view body = scrambled().substr(headerLength_);
+    BodyUnscrambling body{scrambledData() + headerLength_,
+                          scrambled().size() - static_cast<size_t>(headerLength_), clearKey_,
+                          static_cast<uint32_t>(headerLength_), clearEnd_};
     FieldReader in(body, static_cast<size_t>(headerLength_));
     try {
         in.Seek(bodyPosition_);

@@ -7,7 +7,9 @@
 // (see ElementFileRecords.h).
 //
 // Reading and writing work on the whole file in memory: the reader takes the file's bytes,
-// unscrambles the body once and parses it with every count, length, index and link checked;
+// unscrambles the body once, a piece at a time just ahead of the parse so that the parse reads
+// bytes still in the processor's cache, and parses it with every count, length, index and link
+// checked;
 // the writer builds the body in memory and scrambles it in one pass. Opening, saving, the
 // security-key dialogue and the linking of the records after a read belong to the open/save
 // code, which drives the reader in the steps below:
@@ -81,8 +83,9 @@ public:
     // previous generation ("KORVA 3"); 1: the header's body position lies outside the file.
     int32_t ReadHeader(TElement& element);
 
-    // Unscrambles the body under `key` (always from the bytes as stored) and makes it the
-    // element's scramble key.
+    // Makes `key` the element's scramble key and the one the body is unscrambled under (always
+    // from the bytes as stored; the reads unscramble the body a piece at a time as they reach
+    // it).
     void useScrambleKey(TElement& element, uint32_t key);
 
     // Reads the server information record (when the header announces it) and the properties
@@ -123,12 +126,14 @@ private:
     }
     char* scrambledData() { return fromBuffer_ ? buffer_.data() : scrambled_.data(); }
 
-    // The file, in one of these two; once haveClear_, its body unscrambled under clearKey_.
+    // The file, in one of these two; once haveClear_, the first clearEnd_ bytes of its body
+    // unscrambled under clearKey_ (the reads unscramble the rest as they reach it).
     std::string scrambled_;
     TFileBuffer buffer_;
     bool fromBuffer_ = false;
     uint32_t clearKey_ = 0;
     bool haveClear_ = false;
+    size_t clearEnd_ = 0;
     int32_t headerLength_ = 0;
     bool secured_ = false;
     bool serverInfo_ = false;

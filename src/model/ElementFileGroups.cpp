@@ -6,6 +6,7 @@
 #include "model/ItemCaptions.h"
 #include "model/UteqBits.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace korva::element_file {
@@ -48,6 +49,7 @@ void readTemplateHeader(BodyReader& b, TRiskType& group, int32_t k, int32_t& que
     if (item->name != kPlaceholder) SetBit(group.filterBits[kExtractSelection], k);
 
     const int32_t count = item->questionCount;
+    const int32_t questionsAt = b.element.objectRefCount;
     if (count > 0) {
         const int64_t first = item->firstQuestion;
         if (first < 1 || first - 1 + count > group.questionCount) {
@@ -78,8 +80,15 @@ void readTemplateHeader(BodyReader& b, TRiskType& group, int32_t k, int32_t& que
         }
         item->questions = group.questions.Data() + (item->firstQuestion - 1);
     }
+    // Registered after its questions, which draws new identities in the order files have
+    // always drawn them; the template's entry then goes ahead of its questions' entries, the
+    // order of identities a file saved by this program holds, so that the index comes in a few
+    // long sorted runs.
     b.Register(*item);
     group.items[k] = std::move(item);
+    const auto refs = b.element.objectRefs.begin();
+    std::rotate(refs + questionsAt, refs + (b.element.objectRefCount - 1),
+                refs + b.element.objectRefCount);
 }
 
 void readRiskHeader(BodyReader& b, TRiskType& group, int32_t g, int32_t k) {

@@ -172,6 +172,7 @@ int32_t TElementFileReader::ReadHeader(TElement& element) {
     secured_ = (element.flags & kElementFlagSecurityKey) != 0;
     serverInfo_ = (element.flags & kElementFlagServerInfo) != 0;
     haveClear_ = false;
+    clearEnd_ = 0;
     propertiesRead_ = false;
     return kElementReadOk;
 }

@@ -126,13 +126,14 @@ using namespace element_file;
 void TElementFileReader::useScrambleKey(TElement& element, uint32_t key) {
     element.scrambleKey = key;
     if (headerLength_ <= 0 || (haveClear_ && clearKey_ == key)) return;
-    char* body = scrambledData() + headerLength_;
-    const size_t length = scrambled().size() - static_cast<size_t>(headerLength_);
-    const auto position = static_cast<uint32_t>(headerLength_);
-    // The keystream is its own inverse: undo the previous key, then apply the new one.
-    if (haveClear_) ScrambleBytes(clearKey_, position, body, length);
-    ScrambleBytes(key, position, body, length);
+    // The keystream is its own inverse: what the previous key unscrambled goes back to the bytes
+    // as stored. The reads unscramble the body under the new key as they reach it.
+    if (haveClear_) {
+        ScrambleBytes(clearKey_, static_cast<uint32_t>(headerLength_),
+                      scrambledData() + headerLength_, clearEnd_);
+    }
     clearKey_ = key;
+    clearEnd_ = 0;
     haveClear_ = true;
 }
 
@@ -141,7 +142,9 @@ TPropertiesRead TElementFileReader::readPrelude(TElement& element) {
     error_.clear();
     propertiesRead_ = false;
     if (!haveClear_) useScrambleKey(element, element.fileKey);
-    const std::string_view body = scrambled().substr(headerLength_);
+    BodyUnscrambling body{scrambledData() + headerLength_,
+                          scrambled().size() - static_cast<size_t>(headerLength_), clearKey_,
+                          static_cast<uint32_t>(headerLength_), clearEnd_};
     FieldReader in(body, static_cast<size_t>(headerLength_));
 
     std::unique_ptr<TSvrInfo> server;

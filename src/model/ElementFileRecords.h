@@ -52,12 +52,32 @@ inline bool isTrailingBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// A body unscrambled a piece at a time just ahead of its reads, so that its fields are read
+// from bytes the unscrambling has just brought into the processor's cache rather than from
+// memory: `clear` bytes from the start are unscrambled under `key`, the rest are as stored.
+struct BodyUnscrambling {
+    char* body;
+    size_t size;
+    uint32_t key;
+    uint32_t position; // of the body's first byte in the file (the keystream's position)
+    size_t& clear;
+
+    // Unscrambles at least the first `end` bytes (at most the body's size).
+    void clearTo(size_t end);
+};
+
 // The fields of the unscrambled body, read through a ByteReader. A read past the end of the
 // file, a text longer than the file or a count no file could hold throws FileDamaged naming the
-// record being read (`context`) and the byte position in the file.
+// record being read (`context`) and the byte position in the file. With an unscrambling, the
+// ByteReader reads the part unscrambled so far and the reads that reach beyond it unscramble
+// more; sizes and what remains are always those of the whole body.
 class FieldReader {
 public:
-    FieldReader(std::string_view body, size_t fileOffset) : in_(body), base_(fileOffset) {}
+    FieldReader(std::string_view body, size_t fileOffset)
+        : in_(body), base_(fileOffset), body_(body.data()), size_(body.size()) {}
+    FieldReader(BodyUnscrambling& body, size_t fileOffset)
+        : in_(std::string_view(body.body, body.clear)), base_(fileOffset), body_(body.body),
+          size_(body.size), unscrambling_(&body) {}
 
     const char* context = "the body";
     // With a store (kept by the current record arena), texts read into records of that arena
@@ -66,10 +86,20 @@ public:
 
     size_t Position() const { return in_.position(); }
     void Seek(size_t position) {
-        if (!in_.seek(position)) Ended();
+        if (position > size_) Ended();
+        reach(position);
+        in_.seek(position);
     }
-    size_t Remaining() const { return in_.remaining(); }
-    size_t Size() const { return in_.size(); }
+    size_t Remaining() const { return size_ - in_.position(); }
+    size_t Size() const { return size_; }
+    // Makes the bytes up to `end` (at most the body's size) readable with Known and viewKnown;
+    // returns how far they are (`end`, or the body's size when `end` lies beyond it).
+    size_t cover(size_t end) {
+        end = std::min(end, size_);
+        if (end > in_.size()) [[unlikely]]
+            reach(end);
+        return end;
+    }
     size_t FileOffset() const { return base_ + in_.position(); }
 
     [[noreturn, gnu::cold, gnu::noinline]] void Damaged(const std::string& problem) const;
@@ -91,7 +121,13 @@ public:
     // of a record lies where the record does.
     void Str(TText& out, bool keep) {
         assert(keep == keepsTextsAt(&out));
-        const std::string_view text = Text();
+        std::string_view text;
+        if (!textBefore(in_.size(), text)) [[unlikely]]
+            text = Text(); // reaches further, or says what is wrong
+        setText(text, out, keep);
+    }
+    // A text read into a record's TText: kept in the store or a string of its own.
+    [[gnu::always_inline]] void setText(std::string_view text, TText& out, bool keep) {
         if (text.empty()) {
             out.clear();
         } else if (keep) {
@@ -99,6 +135,22 @@ public:
         } else {
             out.assign(text);
         }
+    }
+    // A counted text whose length field and bytes lie whole before `limit` (a position in the
+    // readable part of the body), trailing blanks dropped, into `text`: the one test of a sound
+    // text. False, with nothing read, when they do not; the checked reads then take it.
+    [[gnu::always_inline]] bool textBefore(size_t limit, std::string_view& text) {
+        assert(limit <= in_.size());
+        const size_t at = in_.position();
+        if (at + 4 > limit) [[unlikely]]
+            return false;
+        const auto count = platform::detail::loadLittleEndian<uint32_t>(body_ + at);
+        // A negative length reads as more than any body holds.
+        if (count > limit - at - 4) [[unlikely]]
+            return false;
+        in_.loadKnown<uint32_t>();
+        text = Trimmed(in_.viewKnown(count));
+        return true;
     }
     // True when texts at `address` (a record, or a text in one) may point into the body.
     bool keepsTextsAt(const void* address) const {
@@ -108,7 +160,7 @@ public:
     void skipStr() { Text(); }
     // Points `out` at the text's copy in the store (a text too long for a handle gets a string
     // of its own).
-    void keepText(std::string_view text, TText& out) {
+    [[gnu::always_inline]] void keepText(std::string_view text, TText& out) {
         if (text.size() <= TText::kMaxKeptLength) {
             out.keep(textStore->copy(text, text.size() + Remaining()), text.size());
         } else {
@@ -119,19 +171,16 @@ public:
     // The next `count` bytes into `out` (an Abyte or a record's RecordBytes), allocated at their
     // exact size.
     template <class Bytes> void Block(size_t count, Bytes& out) {
-        const std::string_view bytes = in_.view(count);
-        if (!in_.ok()) [[unlikely]]
-            Ended();
+        const std::string_view bytes = View(count);
         const auto* start = reinterpret_cast<const uint8_t*>(bytes.data());
         out.assign(start, start + bytes.size());
     }
 
     // The next `count` bytes as they stand.
     std::string_view View(size_t count) {
-        const std::string_view bytes = in_.view(count);
-        if (!in_.ok()) [[unlikely]]
-            Ended();
-        return bytes;
+        if (count > in_.remaining()) [[unlikely]]
+            More(count);
+        return in_.viewKnown(count);
     }
 
     // A field the caller has made sure the body holds whole (see RecordReader).
@@ -148,8 +197,8 @@ private:
     // The reader is sound while this one is used (its first failure ends the read), so a field
     // needs no more than one test of what remains.
     template <class T> T Load() {
-        if (Remaining() < sizeof(T)) [[unlikely]]
-            Ended();
+        if (in_.remaining() < sizeof(T)) [[unlikely]]
+            More(sizeof(T));
         return in_.loadKnown<T>();
     }
 
@@ -157,18 +206,31 @@ private:
         const int32_t count = I32();
         if (count < 0 || static_cast<size_t>(count) > Remaining()) [[unlikely]]
             badTextLength(count);
-        std::string_view text = in_.viewKnown(static_cast<size_t>(count));
+        return Trimmed(View(static_cast<size_t>(count)));
+    }
+    static std::string_view Trimmed(std::string_view text) {
         size_t length = text.size();
         while (length > 0 && isTrailingBlank(text[length - 1])) --length;
         return text.substr(0, length);
     }
 
+    // The next `count` bytes made readable: beyond the end of the body the file is damaged.
+    [[gnu::cold, gnu::noinline]] void More(size_t count) {
+        if (count > Remaining()) Ended();
+        reach(in_.position() + count);
+    }
+    // Unscrambles up to `end` (inside the body) when it lies beyond the readable part.
+    void reach(size_t end);
+
     [[noreturn, gnu::cold, gnu::noinline]] void Ended() const;
     [[noreturn, gnu::cold, gnu::noinline]] void badTextLength(int32_t count) const;
     [[noreturn, gnu::cold, gnu::noinline]] void badCount(int64_t count, const char* what) const;
 
-    platform::ByteReader in_;
+    platform::ByteReader in_; // the readable part of the body
     size_t base_;
+    const char* body_; // the bytes `in_` reads
+    size_t size_;      // of the whole body
+    BodyUnscrambling* unscrambling_ = nullptr;
 };
 
 // A record with a length field: fields are read while at least one byte of the record remains
@@ -180,7 +242,7 @@ public:
         in_.context = what;
         const int32_t length = in_.I32();
         end_ = in_.Position() + static_cast<size_t>(std::max(length, 0));
-        whole_ = std::min(end_, in_.Size());
+        whole_ = in_.cover(end_);
     }
     // The record's fields go into `record`: whether its texts may point into the body is asked
     // once for all of them.
@@ -208,8 +270,13 @@ public:
             out.clear();
         }
     }
-    void Str(TText& out) {
-        if (!More()) {
+    [[gnu::always_inline]] void Str(TText& out) {
+        // A text lying whole before the record's end, in a record whose storage is known, costs
+        // one test of its length; any other goes through the checked reads.
+        std::string_view text;
+        if (keep_ != Keep::Ask && in_.textBefore(whole_, text)) [[likely]] {
+            in_.setText(text, out, keep_ == Keep::Yes);
+        } else if (!More()) {
             out.clear();
         } else if (keep_ == Keep::Ask) {
             in_.Str(out);
@@ -266,7 +333,20 @@ struct BodyReader {
     uint8_t version;
     int32_t today;
 
-    void Register(TModelRecord& record) { RegisterObject(element, record, false); }
+    // Enters a record into the object index as RegisterObject does: a real identity with room
+    // left in the index (every record of a sound file) is entered here; any other goes there.
+    void Register(TModelRecord& record) {
+        const uint32_t id = record.objectId;
+        const int32_t used = element.objectRefCount;
+        if (id >= kFirstRealObjectId && used >= 0 &&
+            static_cast<size_t>(used) < element.objectRefs.size()) [[likely]] {
+            if (id > element.lastObjectId) element.lastObjectId = id;
+            element.objectRefs[static_cast<size_t>(used)] = TObjectRef{id, &record};
+            element.objectRefCount = used + 1;
+            return;
+        }
+        RegisterObject(element, record, false);
+    }
     // A person field of an item or question: a position or an identity by the version.
     uint32_t readPerson(RecordReader& r) {
         return personsByPosition(version) ? personAt(r.U16()) : r.U32();

@@ -28,7 +28,7 @@ public:
     // A copy of `text` in the store. `stillToCome` bounds the bytes of this text and of every
     // text that may follow it: the bytes of the body from this text's start to its end, which
     // may all be read.
-    const char* copy(std::string_view text, size_t stillToCome) {
+    [[gnu::always_inline]] const char* copy(std::string_view text, size_t stillToCome) {
         if (text.size() > room_) [[unlikely]]
             addBlock(text.size(), stillToCome);
         char* copied = at_;

@@ -180,6 +180,15 @@ TEST_F(HandMadeFile, ShortAndLongRecords) {
     EXPECT_EQ(Risk().level, ' ');
     EXPECT_EQ(element.riskTypes[2].kind, 'c');
 
+    // So is a text: the action's record ends inside its text.
+    layout = mf::Layout{};
+    layout.actionTextPastRecord = true;
+    ASSERT_EQ(Read(layout).result, 0);
+    ASSERT_EQ(Risk().actions.count, 1);
+    EXPECT_EQ(Risk().actions.items[0]->text, "Do it");
+    EXPECT_EQ(Risk().actions.items[0]->dueDate, 0);
+    EXPECT_EQ(Risk().actions.items[0]->description, "");
+
     layout = mf::Layout{};
     layout.categoryDataExtra = std::string("\x01\x02\x03", 3);
     ASSERT_EQ(Read(layout).result, 0);
@@ -254,6 +263,10 @@ TEST_F(HandMadeFile, BrokenFiles) {
          "runs past the end of the file"},
         {"negative text length", [](mf::Layout& s) { s.categoryNameLength = -5; },
          "negative text length"},
+        {"negative text length in a record", [](mf::Layout& s) { s.actionTextLength = -7; },
+         "a negative text length (-7) in an action record"},
+        {"record text longer than the file", [](mf::Layout& s) { s.actionTextLength = 1 << 30; },
+         "runs past the end of the file"},
         {"negative pending count", [](mf::Layout& s) { s.pendingCount = -1; },
          "negative pending transaction count"},
         {"huge pending count", [](mf::Layout& s) { s.pendingCount = 0x40000000; },

@@ -378,6 +378,46 @@ TEST_F(ElementFile, MaximumElementRoundTrip) {
     EXPECT_EQ(Encode(read), first);
 }
 
+// The reader unscrambles a body a piece at a time as its reads reach it. Keys tried one after
+// the other on one reader each give back what the one before unscrambled, and a file cut
+// anywhere, inside a piece or at its edge, is damaged, never misread.
+TEST_F(ElementFile, ALargeBodyIsReadPieceByPiece) {
+    TElementShape shape = demoElementShape();
+    shape.items = {400, 300, 300};
+    shape.longTextBytes = 70000; // a text across the edge of a piece
+    shape.securityKey = "Tr0ub4dor&3";
+    auto element = makeFixtureElement(shape);
+    const std::string image = Encode(*element);
+    ASSERT_GT(image.size(), 5u * 65536);
+    TElement direct;
+    ASSERT_EQ(readElementImage(direct, image, shape.securityKey).result, 0);
+
+    TElementFileReader reader(image);
+    TElement target;
+    ASSERT_EQ(reader.ReadHeader(target), 0);
+    reader.useScrambleKey(target, target.fileKey);
+    EXPECT_EQ(reader.readProperties(target), TPropertiesRead::WrongKey);
+    EXPECT_FALSE(reader.tryKey(target, "wrong"));
+    EXPECT_FALSE(reader.tryKey(target, "Tr0ub4dor&4"));
+    EXPECT_TRUE(reader.tryKey(target, shape.securityKey));
+    ASSERT_EQ(reader.readBody(target), 0) << reader.LastError();
+    EXPECT_EQ(Encode(target), Encode(direct));
+
+    // Unsecured, so that a cut inside the properties is not taken for a wrong key.
+    element->securityKey.clear();
+    const std::string open = Encode(*element);
+    const size_t body = 217;
+    std::vector<size_t> cuts = {body + 65536 - 1, body + 65536, body + 65536 + 1, body + 3 * 65536};
+    for (size_t k = 1; k < 24; ++k) cuts.push_back(body + (open.size() - body) * k / 24);
+    for (const size_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        TElement read;
+        const TElementFileReport report = readElementImage(read, open.substr(0, cut));
+        EXPECT_EQ(report.result, kElementReadFailed);
+        EXPECT_NE(report.error.find("damaged"), std::string::npos) << report.error;
+    }
+}
+
 TEST_F(ElementFile, HeaderLayout) {
     auto element = makeFixtureElement(demoElementShape());
     element->name = "Plan";
