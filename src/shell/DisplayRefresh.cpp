@@ -162,36 +162,47 @@ int32_t refreshDisplayAfterFilterChange(uint8_t filterKind, uint8_t& warningPane
     // The marks "!" are those the last recomputation left.
     warningPanelFlags = currentLevelsWarnings(warningPanelFlags, gCurrentLevels.markedByProgram);
     // Everything the roll-up and the rows read from the item records, in one read-only pass
-    // over each element, the elements on several threads; then written into the elements and
-    // the display here, in list order.
+    // over each element, the elements on several threads; written into the elements and the
+    // display here, in list order.
     const size_t count = static_cast<size_t>(std::max(gElementCount, 0));
     if (gScans.size() < count) gScans.resize(count);
     std::vector<const ElementRollUp*> rollUps(count, nullptr);
     std::vector<const ElementRowInputs*> rows(count, nullptr);
-    runOnThreads(elementScanThreads(gElementCount), count, [&](size_t k) {
-        const TElement* element = gElements[k].get();
-        if (element == nullptr) return;
-        ElementScan& scan = gScans[k];
-        computeElementRollUp(*element, scan.rollUp);
-        prepareElementRows(gDisplayData, *element, scan.rows);
-        rollUps[k] = &scan.rollUp;
-        rows[k] = &scan.rows;
-    });
-    // Element by element, what is written into an element (its roll-up, its rows, its
-    // categories' display counts) is written in one go while its categories are still in the
-    // processor's caches. Each step writes only its own element, so this leaves what the steps
-    // one after the other over all elements leave.
+    // The helpers read the display's columns from a copy of them: the rows are built into the
+    // display meanwhile.
+    TDisplayData columns;
+    columns.numDisplayColumns = gDisplayData.numDisplayColumns;
+    columns.columnContent = gDisplayData.columnContent;
     gGlobalLevelCounts = {};
-    buildDisplayRowsAlong(
-        gDisplayData,
-        [&](int32_t e) -> const ElementRowInputs* {
-            const size_t k = static_cast<size_t>(e);
-            if (k >= count || rollUps[k] == nullptr) return nullptr;
-            TElement& element = *gElements[k];
-            storeOpenElementRollUp(element, *rollUps[k]);
-            return rows[k];
+    // Element by element in list order, as soon as its scan is done (while the helpers scan the
+    // next ones), what is written into an element (its roll-up, its rows, its categories'
+    // display counts) is written in one go. Each step writes only its own element, and a scan
+    // reads only its own, so this leaves what the steps one after the other over all elements
+    // leave.
+    runAlongsideOnThreads(
+        elementScanThreads(gElementCount), count,
+        [&](size_t k) {
+            const TElement* element = gElements[k].get();
+            if (element == nullptr) return;
+            ElementScan& scan = gScans[k];
+            computeElementRollUp(*element, scan.rollUp);
+            prepareElementRows(columns, *element, scan.rows);
+            rollUps[k] = &scan.rollUp;
+            rows[k] = &scan.rows;
         },
-        [](int32_t e) { updateCategoryDisplayCounts(*gElements[static_cast<size_t>(e)]); });
+        [&](const auto& ready) {
+            buildDisplayRowsAlong(
+                gDisplayData,
+                [&](int32_t e) -> const ElementRowInputs* {
+                    const size_t k = static_cast<size_t>(e);
+                    ready(k);
+                    if (k >= count || rollUps[k] == nullptr) return nullptr;
+                    TElement& element = *gElements[k];
+                    storeOpenElementRollUp(element, *rollUps[k]);
+                    return rows[k];
+                },
+                [](int32_t e) { updateCategoryDisplayCounts(*gElements[static_cast<size_t>(e)]); });
+        });
     NormaliseToPercent(gGlobalLevelCounts);
     return totalElementRows();
 }
