@@ -1,7 +1,6 @@
 #include "shell/DisplayRefresh.h"
 
 #include <algorithm>
-#include <atomic>
 #include <vector>
 
 #include "filtering/FilterApply.h"
@@ -18,11 +17,14 @@ namespace korva {
 namespace {
 
 // The open elements and the day of the last refresh with recomputation, while its results are
-// known to stand.
+// known to stand, and whether that recomputation left some element with an item marked "!"
+// alone (hasItemMarkedByProgram): only a recomputation or an edit changes the marks, and an
+// edit is followed by a refresh that recomputes or forgets the levels.
 struct CurrentLevels {
     bool known = false;
     int32_t today = 0;
     std::vector<const TElement*> elements;
+    bool markedByProgram = false;
 };
 CurrentLevels gCurrentLevels;
 
@@ -31,8 +33,9 @@ OpenElements openList() {
     return OpenElements(gElements.data(), gElementCount);
 }
 
-void noteLevelsCurrent() {
+void noteLevelsCurrent(bool markedByProgram) {
     gCurrentLevels.known = true;
+    gCurrentLevels.markedByProgram = markedByProgram;
     gCurrentLevels.today = TodayJulian();
     gCurrentLevels.elements.clear();
     for (int32_t e = 0; e < gElementCount; ++e)
@@ -43,7 +46,6 @@ void noteLevelsCurrent() {
 struct ElementScan {
     ElementRollUp rollUp;
     ElementRowInputs rows;
-    bool markedByProgram = false;
 };
 std::vector<ElementScan> gScans; // kept, so that their tables are allocated once
 
@@ -103,11 +105,13 @@ int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
         // element's steps, so they may run element by element or step by step with the same
         // results.
         clearRecomputeWarnings(warningPanelFlags);
+        bool marked = false;
         const int32_t threads = elementScanThreads(gElementCount);
         if (threads > 1) {
             // Step by step, so that the filters test and the roll-up reads all elements at
             // once on several threads.
-            for (int32_t e = 0; e < gElementCount; ++e) recomputeOpenElement(e, warningPanelFlags);
+            for (int32_t e = 0; e < gElementCount; ++e)
+                marked = recomputeOpenElement(e, warningPanelFlags) || marked;
             {
                 // Nothing else touches the elements between the two applications.
                 const TFilterApplicationBatch batch;
@@ -126,7 +130,7 @@ int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
             buildDisplayRowsAlong(
                 gDisplayData,
                 [&](int32_t e) -> const ElementRowInputs* {
-                    recomputeOpenElement(e, warningPanelFlags);
+                    marked = recomputeOpenElement(e, warningPanelFlags) || marked;
                     {
                         // Nothing else touches the element between the two applications.
                         const TFilterApplicationBatch batch;
@@ -138,10 +142,10 @@ int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
                 },
                 [](int32_t e) { updateCategoryDisplayCounts(*gElements[static_cast<size_t>(e)]); });
             NormaliseToPercent(gGlobalLevelCounts);
-            noteLevelsCurrent();
+            noteLevelsCurrent(marked);
             return totalElementRows();
         }
-        noteLevelsCurrent();
+        noteLevelsCurrent(marked);
     }
     rebuildRows();
     return totalElementRows();
@@ -155,46 +159,50 @@ int32_t refreshDisplayAfterFilterChange(uint8_t filterKind, uint8_t& warningPane
     applyDisplaySettings(gDisplayData);
     gDisplayData.numDisplayColumns = std::clamp(gDisplayData.numDisplayColumns, 1, 3);
 
-    // Everything the warnings, the roll-up and the rows read from the item records, in one
-    // read-only pass over each element, the elements on several threads; then written into
-    // the elements and the display here, in list order.
+    // The marks "!" are those the last recomputation left.
+    warningPanelFlags = currentLevelsWarnings(warningPanelFlags, gCurrentLevels.markedByProgram);
+    // Everything the roll-up and the rows read from the item records, in one read-only pass
+    // over each element, the elements on several threads; written into the elements and the
+    // display here, in list order.
     const size_t count = static_cast<size_t>(std::max(gElementCount, 0));
     if (gScans.size() < count) gScans.resize(count);
     std::vector<const ElementRollUp*> rollUps(count, nullptr);
     std::vector<const ElementRowInputs*> rows(count, nullptr);
-    // Only whether some element has an item marked "!" counts: once one is found, the others
-    // are not searched.
-    std::atomic<bool> someMarked{false};
-    runOnThreads(elementScanThreads(gElementCount), count, [&](size_t k) {
-        const TElement* element = gElements[k].get();
-        if (element == nullptr) return;
-        ElementScan& scan = gScans[k];
-        scan.markedByProgram =
-            !someMarked.load(std::memory_order_relaxed) && hasItemMarkedByProgram(*element);
-        if (scan.markedByProgram) someMarked.store(true, std::memory_order_relaxed);
-        computeElementRollUp(*element, scan.rollUp);
-        prepareElementRows(gDisplayData, *element, scan.rows);
-        rollUps[k] = &scan.rollUp;
-        rows[k] = &scan.rows;
-    });
-    bool marked = false;
-    for (size_t k = 0; k < count; ++k) marked = marked || (rollUps[k] && gScans[k].markedByProgram);
-    warningPanelFlags = currentLevelsWarnings(warningPanelFlags, marked);
-    // Element by element, what is written into an element (its roll-up, its rows, its
-    // categories' display counts) is written in one go while its categories are still in the
-    // processor's caches. Each step writes only its own element, so this leaves what the steps
-    // one after the other over all elements leave.
+    // The helpers read the display's columns from a copy of them: the rows are built into the
+    // display meanwhile.
+    TDisplayData columns;
+    columns.numDisplayColumns = gDisplayData.numDisplayColumns;
+    columns.columnContent = gDisplayData.columnContent;
     gGlobalLevelCounts = {};
-    buildDisplayRowsAlong(
-        gDisplayData,
-        [&](int32_t e) -> const ElementRowInputs* {
-            const size_t k = static_cast<size_t>(e);
-            if (k >= count || rollUps[k] == nullptr) return nullptr;
-            TElement& element = *gElements[k];
-            storeOpenElementRollUp(element, *rollUps[k]);
-            return rows[k];
+    // Element by element in list order, as soon as its scan is done (while the helpers scan the
+    // next ones), what is written into an element (its roll-up, its rows, its categories'
+    // display counts) is written in one go. Each step writes only its own element, and a scan
+    // reads only its own, so this leaves what the steps one after the other over all elements
+    // leave.
+    runAlongsideOnThreads(
+        elementScanThreads(gElementCount), count,
+        [&](size_t k) {
+            const TElement* element = gElements[k].get();
+            if (element == nullptr) return;
+            ElementScan& scan = gScans[k];
+            computeElementRollUp(*element, scan.rollUp);
+            prepareElementRows(columns, *element, scan.rows);
+            rollUps[k] = &scan.rollUp;
+            rows[k] = &scan.rows;
         },
-        [](int32_t e) { updateCategoryDisplayCounts(*gElements[static_cast<size_t>(e)]); });
+        [&](const auto& ready) {
+            buildDisplayRowsAlong(
+                gDisplayData,
+                [&](int32_t e) -> const ElementRowInputs* {
+                    const size_t k = static_cast<size_t>(e);
+                    ready(k);
+                    if (k >= count || rollUps[k] == nullptr) return nullptr;
+                    TElement& element = *gElements[k];
+                    storeOpenElementRollUp(element, *rollUps[k]);
+                    return rows[k];
+                },
+                [](int32_t e) { updateCategoryDisplayCounts(*gElements[static_cast<size_t>(e)]); });
+        });
     NormaliseToPercent(gGlobalLevelCounts);
     return totalElementRows();
 }

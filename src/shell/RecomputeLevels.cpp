@@ -417,14 +417,15 @@ uint64_t elementRecomputations() {
     return gElementRecomputations;
 }
 
-void recomputeOpenElement(int32_t index, uint8_t& warningPanelFlags) {
-    if (index < 0 || index >= gElementCount) return;
+bool recomputeOpenElement(int32_t index, uint8_t& warningPanelFlags) {
+    if (index < 0 || index >= gElementCount) return false;
     TElement* element = gElements[static_cast<size_t>(index)].get();
-    if (element == nullptr) return;
+    if (element == nullptr) return false;
     ++gElementRecomputations;
     static PersonLookup persons; // kept so that its table is allocated once
     persons.Begin(*element);
     const int32_t today = TodayJulian();
+    bool marked = false;
     if (index + 1 < gElementCount) {
         const TElement* next = gElements[static_cast<size_t>(index + 1)].get();
         if (next != nullptr && riskRangesDiffer(*element, *next)) {
@@ -438,9 +439,13 @@ void recomputeOpenElement(int32_t index, uint8_t& warningPanelFlags) {
             prefetchForRecompute(group, g, i + kPrefetchItems, i + kPrefetchQuestionsOf);
             if (TItem* item = group.items.Get(i)) {
                 recomputeItem(*element, persons, g, *item, today, warningPanelFlags);
+                // As hasItemMarkedByProgram reads it, while the item is at hand.
+                if (item->flags == kItemFlagChangedByProgram && (g != 0 || asTemplate(item)))
+                    marked = true;
             }
         }
     }
+    return marked;
 }
 
 uint8_t currentLevelsWarnings(uint8_t warningPanelFlags, bool itemMarkedByProgram) {

@@ -45,9 +45,10 @@ void RecomputeAllElements(uint8_t& warningPanelFlags);
 // The two halves of RecomputeAllElements, for a caller that handles one element at a time:
 // clearing the warning bits, then recomputing the element at `index` of gElements (with the
 // comparison of its risk ranges with the next element's). Recomputing every element in list
-// order after clearing the bits is RecomputeAllElements.
+// order after clearing the bits is RecomputeAllElements. recomputeOpenElement returns
+// hasItemMarkedByProgram of the element as the recomputation leaves it, found on the way.
 void clearRecomputeWarnings(uint8_t& warningPanelFlags);
-void recomputeOpenElement(int32_t index, uint8_t& warningPanelFlags);
+bool recomputeOpenElement(int32_t index, uint8_t& warningPanelFlags);
 
 // The warning bits a recomputation of every open element leaves while their levels and repairs
 // are current (nothing changed since the last recomputation): the recomputation's bits cleared,

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "filtering/ParallelScan.h"
 
 #include "fixtures/ElementFixtures.h"
 #include "fixtures/FilterFixtures.h"
@@ -202,6 +206,52 @@ TEST_F(ParallelScanTest, ThreadsOnlyForSeveralElementsAndFiltersThatOnlyRead) {
     EXPECT_EQ(filterScanThreadsFor(resetFilter(), 128), 1);
     setFilterScanThreads(0); // every usable processor, at least one
     EXPECT_GE(filterScanThreadsFor(resetFilter(), 128), 1);
+}
+
+// Work made on helper threads and used on the calling thread in order as it becomes ready:
+// every piece made once, each used only after it was made, in order; a failing piece passes its
+// exception on and leaves no helper running.
+TEST(ParallelScanAlongside, EachPieceIsReadyWhenUsedAndFailuresPassOn) {
+    for (const int32_t threads : {1, 2, 4}) {
+        for (const size_t count : {size_t{0}, size_t{1}, size_t{7}, size_t{200}}) {
+            std::vector<std::atomic<int>> made(count);
+            std::vector<size_t> used;
+            runAlongsideOnThreads(
+                threads, count,
+                [&](size_t k) {
+                    // Uneven pieces, so that the threads overtake one another.
+                    volatile uint64_t spin = 0;
+                    for (size_t i = 0; i < (k % 5) * 20000; ++i) spin = spin + i;
+                    made[k].fetch_add(1);
+                },
+                [&](const auto& ready) {
+                    for (size_t k = 0; k < count; ++k) {
+                        ready(k);
+                        EXPECT_EQ(made[k].load(), 1) << threads << " threads, piece " << k;
+                        used.push_back(k);
+                    }
+                });
+            EXPECT_EQ(used.size(), count);
+            for (size_t k = 0; k < count; ++k) EXPECT_EQ(made[k].load(), 1);
+        }
+        std::atomic<int> running{0};
+        EXPECT_THROW(runAlongsideOnThreads(
+                         threads, 50,
+                         [&](size_t k) {
+                             ++running;
+                             if (k == 20) {
+                                 --running;
+                                 throw std::runtime_error("piece 20");
+                             }
+                             --running;
+                         },
+                         [&](const auto& ready) {
+                             for (size_t k = 0; k < 50; ++k) ready(k);
+                         }),
+                     std::runtime_error)
+            << threads << " threads";
+        EXPECT_EQ(running.load(), 0);
+    }
 }
 
 } // namespace

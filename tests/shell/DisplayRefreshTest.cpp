@@ -376,3 +376,31 @@ TEST_F(DisplayRefreshTest, FilterChangeRecomputesUnlessTheLevelsAreCurrent) {
     gVirtualDate = virtualDate;
     while (gElementCount > 0) removeOpenElement(gElementCount - 1);
 }
+
+// A filter change warns of items marked "!" as the last recomputation left them: after an edit
+// takes the mark away and the refresh that follows it, the warning goes with it.
+TEST_F(DisplayRefreshTest, FilterChangeWarnsOfTheMarksTheLastRecomputationLeft) {
+    for (auto& element : elementsToRefresh()) appendOpenElement(element);
+    for (const int32_t threads : {1, 4}) {
+        setFilterScanThreads(threads);
+        TItem& repaired = *gElements[1]->riskTypes[0].items[1];
+        repaired.begActivityDate = 1;
+        repaired.flags = 0;
+        uint8_t warnings = 0;
+        refreshDisplayModel(true, warnings);
+        ASSERT_EQ(repaired.flags, kItemFlagChangedByProgram) << "the begin date was repaired";
+        refreshDisplayAfterFilterChange(fmPrimary, warnings);
+        EXPECT_NE(warnings & kWarnChangedByProgram, 0) << threads << " threads";
+
+        repaired.flags = 0; // the item edited
+        refreshDisplayModel(true, warnings);
+        ASSERT_FALSE(hasItemMarkedByProgram(*gElements[1]));
+        refreshDisplayAfterFilterChange(fmPrimary, warnings);
+        uint8_t fullWarnings = warnings;
+        refreshDisplayModel(true, fullWarnings);
+        EXPECT_EQ(warnings, fullWarnings) << threads << " threads";
+        EXPECT_EQ(warnings & kWarnChangedByProgram, 0) << threads << " threads";
+    }
+    setFilterScanThreads(0);
+    while (gElementCount > 0) removeOpenElement(gElementCount - 1);
+}
