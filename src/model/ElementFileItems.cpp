@@ -11,7 +11,8 @@ namespace korva::element_file {
 
 namespace {
 
-void readHistory(RecordReader& r, THistory& history, bool threeWords, bool keep) {
+[[gnu::always_inline]] inline void readHistory(RecordReader& r, THistory& history, bool threeWords,
+                                               bool keep) {
     const int16_t stated = r.I16();
     if (stated < 0) {
         r.Fields().Damaged("a negative history count (" + std::to_string(stated) + ")");
