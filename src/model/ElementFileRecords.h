@@ -258,6 +258,30 @@ private:
     BodyUnscrambling* unscrambling_ = nullptr;
 };
 
+// A run of fixed-size fields that the record and the readable body hold whole, read without a
+// test each (see RecordReader::fixed).
+class FixedFields {
+public:
+    explicit FixedFields(const char* at) : at_(at) {}
+
+    uint8_t U8() { return Load<uint8_t>(); }
+    char Char() { return static_cast<char>(Load<uint8_t>()); }
+    uint16_t U16() { return Load<uint16_t>(); }
+    int16_t I16() { return static_cast<int16_t>(Load<uint16_t>()); }
+    uint32_t U32() { return Load<uint32_t>(); }
+    int32_t I32() { return static_cast<int32_t>(Load<uint32_t>()); }
+    float F32() { return std::bit_cast<float>(Load<uint32_t>()); }
+    const char* At() const { return at_; }
+
+private:
+    template <class T> [[gnu::always_inline]] T Load() {
+        const T value = platform::detail::loadLittleEndian<T>(at_);
+        at_ += sizeof(T);
+        return value;
+    }
+    const char* at_;
+};
+
 // A record with a length field: fields are read while at least one byte of the record remains
 // (a field may run past the record's end, as older writers never produced); later fields take
 // their defaults. The tail takes the bytes the known fields leave.
@@ -360,6 +384,21 @@ public:
         const std::string_view bytes = handOver().View(count);
         takeBack();
         return bytes;
+    }
+
+    // Reads a run of fixed-size fields of `bytes` bytes in all with `read`, a callable taking
+    // either reader: when the record and the readable body hold the whole run, through
+    // FixedFields without a test per field; else field by field through this reader, as the
+    // fields of a short record are read.
+    template <class Read> [[gnu::always_inline]] void fixed(size_t bytes, Read&& read) {
+        if (at_ + bytes <= whole_) [[likely]] {
+            FixedFields fields(body_ + at_);
+            read(fields);
+            assert(fields.At() == body_ + at_ + bytes); // the run is as long as its fields
+            at_ += bytes;
+        } else {
+            read(*this);
+        }
     }
 
     // The FieldReader at the record's cursor, for checks and damage reports that name the
