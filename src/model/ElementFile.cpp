@@ -36,11 +36,9 @@ void FieldReader::badTextLength(int32_t count) const {
 }
 
 void FieldReader::reach(size_t end) {
-    if (end <= in_.size() || !unscrambling_) return;
+    if (end <= readable_ || !unscrambling_) return;
     unscrambling_->clearTo(end);
-    const size_t position = in_.position();
-    in_ = platform::ByteReader(std::string_view(body_, unscrambling_->clear));
-    in_.seek(position);
+    readable_ = unscrambling_->clear;
 }
 
 void BodyUnscrambling::clearTo(size_t end) {

@@ -12,7 +12,7 @@ void readClassification(BodyReader& b) {
     r.Str(info.classifiedBy);
     r.Str(info.declassify);
     info.sourceCount = r.U16();
-    b.in.checkCount(info.sourceCount, kCountedEntryFloor, "source count");
+    r.Fields().checkCount(info.sourceCount, kCountedEntryFloor, "source count");
     info.sources.resize(info.sourceCount);
     for (TSecSource& source : info.sources) {
         r.Str(source.name);
@@ -21,7 +21,7 @@ void readClassification(BodyReader& b) {
     r.Str(info.markerTexts);
     r.Str(info.definitionTexts);
     info.definitionCount = r.I32();
-    b.in.checkCount(info.definitionCount, kCountedEntryFloor, "classification level count");
+    r.Fields().checkCount(info.definitionCount, kCountedEntryFloor, "classification level count");
     info.definitionCodes.resize(static_cast<size_t>(info.definitionCount));
     for (int32_t& code : info.definitionCodes) code = r.I32();
 }

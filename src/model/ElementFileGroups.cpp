@@ -7,11 +7,37 @@
 #include "model/UteqBits.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace korva::element_file {
 
 namespace {
+
+// True when `text` holds a byte below a blank (line breaks among them), eight bytes a step.
+bool holdsControlByte(std::string_view text) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHigh = 0x8080808080808080;
+    const auto below = [](uint64_t word) { return ((word - 0x20 * kOnes) & ~word & kHigh) != 0; };
+    const char* bytes = text.data();
+    const size_t size = text.size();
+    if (size < 8) {
+        for (const char c : text)
+            if (static_cast<unsigned char>(c) < 0x20) return true;
+        return false;
+    }
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8)
+        if (below(platform::detail::loadLittleEndian<uint64_t>(bytes + at))) return true;
+    return at < size && below(platform::detail::loadLittleEndian<uint64_t>(bytes + size - 8));
+}
+
+// A question text as CompactText leaves it. Most texts are short and on one line: those it would
+// leave as they are skip it.
+void compactQuestionText(TText& text) {
+    if (text.size() > 255 || holdsControlByte(text.view())) CompactText(text);
+}
 
 void readCategoryHeader(BodyReader& b, TRiskType& group, int32_t index) {
     FieldReader& in = b.in;
@@ -66,9 +92,9 @@ void readTemplateHeader(BodyReader& b, TRiskType& group, int32_t k, int32_t& que
             in.context = "a question header";
             const bool keepQuestion = in.keepsTextsAt(question.get());
             in.Str(question->futureForm, keepQuestion);
-            CompactText(question->futureForm);
+            compactQuestionText(question->futureForm);
             in.Str(question->currentForm, keepQuestion);
-            CompactText(question->currentForm);
+            compactQuestionText(question->currentForm);
             question->objectId = in.U32();
             question->number = static_cast<uint16_t>(questionNumber);
             if (question->currentForm != kPlaceholder) {

@@ -11,7 +11,8 @@ namespace korva::element_file {
 
 namespace {
 
-void readHistory(RecordReader& r, THistory& history, bool threeWords, bool keep) {
+[[gnu::always_inline]] inline void readHistory(RecordReader& r, THistory& history, bool threeWords,
+                                               bool keep) {
     const int16_t stated = r.I16();
     if (stated < 0) {
         r.Fields().Damaged("a negative history count (" + std::to_string(stated) + ")");
@@ -80,20 +81,22 @@ uint16_t readItemData(BodyReader& b, int32_t g, TItem& item, TTemplate* templ, T
                    templ ? "a template data record"
                          : (g == 1 ? "a product-risk data record" : "a problem data record"),
                    item);
-    item.weight = r.I32();
-    if (item.weight < 0 || item.weight > 1000) item.weight = 10;
-    item.level = r.Char();
-    item.udf = r.U16();
-    item.probability = likelihoodInRange(r.I16());
-    item.perfImpact = impactInRange(r.U8());
-    item.safeImpact = impactInRange(r.U8());
-    item.costImpact = impactInRange(r.U8());
-    item.schdImpact = impactInRange(r.U8());
-    item.affectsCost = r.U8();
-    item.affectsSchd = r.U8();
-    item.affectsPerf = r.U8();
-    item.lastUpdate = r.I32();
-    item.updateSpare = r.I32();
+    r.fixed(4 + 1 + 2 + 2 + 4 + 3 + 4 + 4, [&item](auto& f) {
+        item.weight = f.I32();
+        if (item.weight < 0 || item.weight > 1000) item.weight = 10;
+        item.level = f.Char();
+        item.udf = f.U16();
+        item.probability = likelihoodInRange(f.I16());
+        item.perfImpact = impactInRange(f.U8());
+        item.safeImpact = impactInRange(f.U8());
+        item.costImpact = impactInRange(f.U8());
+        item.schdImpact = impactInRange(f.U8());
+        item.affectsCost = f.U8();
+        item.affectsSchd = f.U8();
+        item.affectsPerf = f.U8();
+        item.lastUpdate = f.I32();
+        item.updateSpare = f.I32();
+    });
     // Product risks and problems keep two words per history entry in every version.
     readHistory(r, item.history, templ ? threeWordHistory(b.version) : false,
                 keepsHistory(b.version));
@@ -101,31 +104,37 @@ uint16_t readItemData(BodyReader& b, int32_t g, TItem& item, TTemplate* templ, T
     item.monitor = b.readPerson(r);
     item.approve = b.readPerson(r);
     item.perform = b.readPerson(r);
-    item.startDate = r.I32();
-    item.begActivityDate = r.I32();
-    item.beginActivityPct = r.F32();
-    item.beginActivityMS = r.U8();
-    item.endActivityDate = r.I32();
-    item.endActivityPct = r.F32();
-    item.endActivityMS = r.U8();
+    r.fixed(4 + 4 + 4 + 1 + 4 + 4 + 1, [&item](auto& f) {
+        item.startDate = f.I32();
+        item.begActivityDate = f.I32();
+        item.beginActivityPct = f.F32();
+        item.beginActivityMS = f.U8();
+        item.endActivityDate = f.I32();
+        item.endActivityPct = f.F32();
+        item.endActivityMS = f.U8();
+    });
     uint16_t actionCount = 0;
     if (risk) actionCount = r.U16();
     r.Str(item.notes);
     if (templ && templateInfoInData(b.version)) r.Str(templ->tempInfo);
     if (risk) r.Str(risk->refFiles);
-    item.oldPerfImpact = impactInRange(r.U8());
-    item.oldSafeImpact = impactInRange(r.U8());
-    item.oldCostImpact = impactInRange(r.U8());
-    item.oldSchdImpact = impactInRange(r.U8());
+    r.fixed(4, [&item](auto& f) {
+        item.oldPerfImpact = impactInRange(f.U8());
+        item.oldSafeImpact = impactInRange(f.U8());
+        item.oldCostImpact = impactInRange(f.U8());
+        item.oldSchdImpact = impactInRange(f.U8());
+    });
     r.Str(item.admin.text);
-    item.origProbability = r.I16();
-    item.origPerfImpact = impactInRange(r.U8());
-    item.origSafeImpact = impactInRange(r.U8());
-    item.origCostImpact = impactInRange(r.U8());
-    item.origSchdImpact = impactInRange(r.U8());
-    for (int32_t& value : item.udv) value = r.I32();
-    item.riskidnum = r.I32();
-    item.classified = r.I32();
+    r.fixed(2 + 4 + 4 * item.udv.size() + 4 + 4, [&item](auto& f) {
+        item.origProbability = f.I16();
+        item.origPerfImpact = impactInRange(f.U8());
+        item.origSafeImpact = impactInRange(f.U8());
+        item.origCostImpact = impactInRange(f.U8());
+        item.origSchdImpact = impactInRange(f.U8());
+        for (int32_t& value : item.udv) value = f.I32();
+        item.riskidnum = f.I32();
+        item.classified = f.I32();
+    });
     r.Tail(item.bytes);
 
     item.startDate = repairedActivityDate(item.startDate);
@@ -207,23 +216,31 @@ void readQuestionData(BodyReader& b, TQuestion& q, int32_t indexInTemplate) {
     uint16_t countedWeight = 0;
     {
         RecordReader r(b.in, "a question data record", q);
-        q.compliant = r.I16();
-        q.answer = r.U8();
-        countedWeight = r.U16();
+        r.fixed(2 + 1 + 2, [&q, &countedWeight](auto& f) {
+            q.compliant = f.I16();
+            q.answer = f.U8();
+            countedWeight = f.U16();
+        });
         r.Str(q.reference);
         r.Str(q.refFile);
         r.Str(q.keywords);
         storedWeight = r.U16();
         q.perform = b.readPerson(r);
         r.Str(q.notes);
-        q.lastUpdate = r.I32();
-        q.questionSpare = r.I32();
+        r.fixed(4 + 4, [&q](auto& f) {
+            q.lastUpdate = f.I32();
+            q.questionSpare = f.I32();
+        });
         readHistory(r, q.history, threeWordHistory(b.version), keepsHistory(b.version));
-        actionCount = r.U16();
-        q.partial = r.U8();
+        r.fixed(2 + 1, [&q, &actionCount](auto& f) {
+            actionCount = f.U16();
+            q.partial = f.U8();
+        });
         r.Str(q.admin.text);
-        q.flags = r.U16();
-        q.classified = r.I32();
+        r.fixed(2 + 4, [&q](auto& f) {
+            q.flags = f.U16();
+            q.classified = f.I32();
+        });
         r.Tail(q.bytes);
     }
     q.maxWeight = countedWeight != 0 ? countedWeight : storedWeight;

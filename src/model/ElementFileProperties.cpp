@@ -196,6 +196,7 @@ TPropertiesRead TElementFileReader::readPrelude(TElement& element) {
     element.notesViewed = (element.flags & kElementFlagNotifyNotes) ? 0 : 1;
     NormalizeUdfNames(element.udfNames);
     if (element.maxActionCount == 0) element.maxActionCount = kDefaultMaxActionCount;
+    record.reset(); // the properties record hands its position back
     bodyPosition_ = in.Position();
     propertiesRead_ = true;
     return TPropertiesRead::Applied;

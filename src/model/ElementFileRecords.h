@@ -66,41 +66,48 @@ struct BodyUnscrambling {
     void clearTo(size_t end);
 };
 
-// The fields of the unscrambled body, read through a ByteReader. A read past the end of the
-// file, a text longer than the file or a count no file could hold throws FileDamaged naming the
-// record being read (`context`) and the byte position in the file. With an unscrambling, the
-// ByteReader reads the part unscrambled so far and the reads that reach beyond it unscramble
-// more; sizes and what remains are always those of the whole body.
+// The fields of the unscrambled body. A read past the end of the file, a text longer than the
+// file or a count no file could hold throws FileDamaged naming the record being read (`context`)
+// and the byte position in the file. With an unscrambling, the reads see the part unscrambled so
+// far and the reads that reach beyond it unscramble more; sizes and what remains are always
+// those of the whole body.
 class FieldReader {
 public:
     FieldReader(std::string_view body, size_t fileOffset)
-        : in_(body), base_(fileOffset), body_(body.data()), size_(body.size()) {}
+        : base_(fileOffset), body_(body.data()), readable_(body.size()), size_(body.size()) {}
     FieldReader(BodyUnscrambling& body, size_t fileOffset)
-        : in_(std::string_view(body.body, body.clear)), base_(fileOffset), body_(body.body),
-          size_(body.size), unscrambling_(&body) {}
+        : base_(fileOffset), body_(body.body), readable_(body.clear), size_(body.size),
+          unscrambling_(&body) {}
 
     const char* context = "the body";
     // With a store (kept by the current record arena), texts read into records of that arena
     // are copied into the store and point there instead of getting strings of their own.
     TextStore* textStore = nullptr;
 
-    size_t Position() const { return in_.position(); }
+    size_t Position() const { return pos_; }
     void Seek(size_t position) {
         if (position > size_) Ended();
         reach(position);
-        in_.seek(position);
+        pos_ = position;
     }
-    size_t Remaining() const { return size_ - in_.position(); }
+    size_t Remaining() const { return size_ - pos_; }
     size_t Size() const { return size_; }
     // Makes the bytes up to `end` (at most the body's size) readable with Known and viewKnown;
     // returns how far they are (`end`, or the body's size when `end` lies beyond it).
     size_t cover(size_t end) {
         end = std::min(end, size_);
-        if (end > in_.size()) [[unlikely]]
+        if (end > readable_) [[unlikely]]
             reach(end);
         return end;
     }
-    size_t FileOffset() const { return base_ + in_.position(); }
+    size_t FileOffset() const { return base_ + pos_; }
+    // The body's first byte: the bytes up to a position cover() returned may be read there.
+    const char* Data() const { return body_; }
+    // Back to `position`, where a RecordReader's own cursor has read up to (readable).
+    void moveTo(size_t position) {
+        assert(position <= readable_);
+        pos_ = position;
+    }
 
     [[noreturn, gnu::cold, gnu::noinline]] void Damaged(const std::string& problem) const;
 
@@ -122,16 +129,18 @@ public:
     void Str(TText& out, bool keep) {
         assert(keep == keepsTextsAt(&out));
         std::string_view text;
-        if (!textBefore(in_.size(), text)) [[unlikely]]
+        if (!textBefore(readable_, text)) [[unlikely]]
             text = Text(); // reaches further, or says what is wrong
-        setText(text, out, keep);
+        setText(text, out, keep, Remaining());
     }
-    // A text read into a record's TText: kept in the store or a string of its own.
-    [[gnu::always_inline]] void setText(std::string_view text, TText& out, bool keep) {
+    // A text read into a record's TText: kept in the store or a string of its own. `after` is
+    // what remains of the body after the text.
+    [[gnu::always_inline]] void setText(std::string_view text, TText& out, bool keep,
+                                        size_t after) {
         if (text.empty()) {
             out.clear();
         } else if (keep) {
-            keepText(text, out);
+            keepText(text, out, after);
         } else {
             out.assign(text);
         }
@@ -140,16 +149,19 @@ public:
     // readable part of the body), trailing blanks dropped, into `text`: the one test of a sound
     // text. False, with nothing read, when they do not; the checked reads then take it.
     [[gnu::always_inline]] bool textBefore(size_t limit, std::string_view& text) {
-        assert(limit <= in_.size());
-        const size_t at = in_.position();
+        return textAt(body_, pos_, limit, text);
+    }
+    // The same from `at` in `body`, moving `at` past the text.
+    [[gnu::always_inline]] static bool textAt(const char* body, size_t& at, size_t limit,
+                                              std::string_view& text) {
         if (at + 4 > limit) [[unlikely]]
             return false;
-        const auto count = platform::detail::loadLittleEndian<uint32_t>(body_ + at);
+        const auto count = platform::detail::loadLittleEndian<uint32_t>(body + at);
         // A negative length reads as more than any body holds.
         if (count > limit - at - 4) [[unlikely]]
             return false;
-        in_.loadKnown<uint32_t>();
-        text = Trimmed(in_.viewKnown(count));
+        text = Trimmed(std::string_view(body + at + 4, count));
+        at += 4 + size_t{count};
         return true;
     }
     // True when texts at `address` (a record, or a text in one) may point into the body.
@@ -160,9 +172,9 @@ public:
     void skipStr() { Text(); }
     // Points `out` at the text's copy in the store (a text too long for a handle gets a string
     // of its own).
-    [[gnu::always_inline]] void keepText(std::string_view text, TText& out) {
+    [[gnu::always_inline]] void keepText(std::string_view text, TText& out, size_t after) {
         if (text.size() <= TText::kMaxKeptLength) {
-            out.keep(textStore->copy(text, text.size() + Remaining()), text.size());
+            out.keep(textStore->copy(text, text.size() + after), text.size());
         } else {
             out.assign(text);
         }
@@ -178,13 +190,18 @@ public:
 
     // The next `count` bytes as they stand.
     std::string_view View(size_t count) {
-        if (count > in_.remaining()) [[unlikely]]
+        if (count > readable_ - pos_) [[unlikely]]
             More(count);
-        return in_.viewKnown(count);
+        return viewKnown(count);
     }
 
     // A field the caller has made sure the body holds whole (see RecordReader).
-    template <class T> T Known() { return in_.loadKnown<T>(); }
+    template <class T> T Known() {
+        assert(sizeof(T) <= readable_ - pos_);
+        const T value = platform::detail::loadLittleEndian<T>(body_ + pos_);
+        pos_ += sizeof(T);
+        return value;
+    }
 
     // A count of `size`-byte entries must fit in what is left of the file: no huge allocation
     // or long loop for a count no file can hold.
@@ -193,13 +210,25 @@ public:
             badCount(count, what);
     }
 
+    static std::string_view Trimmed(std::string_view text) {
+        size_t length = text.size();
+        while (length > 0 && isTrailingBlank(text[length - 1])) --length;
+        return text.substr(0, length);
+    }
+
 private:
     // The reader is sound while this one is used (its first failure ends the read), so a field
     // needs no more than one test of what remains.
     template <class T> T Load() {
-        if (in_.remaining() < sizeof(T)) [[unlikely]]
+        if (readable_ - pos_ < sizeof(T)) [[unlikely]]
             More(sizeof(T));
-        return in_.loadKnown<T>();
+        return Known<T>();
+    }
+    std::string_view viewKnown(size_t count) {
+        assert(count <= readable_ - pos_);
+        const std::string_view bytes(body_ + pos_, count);
+        pos_ += count;
+        return bytes;
     }
 
     std::string_view Text() {
@@ -208,16 +237,11 @@ private:
             badTextLength(count);
         return Trimmed(View(static_cast<size_t>(count)));
     }
-    static std::string_view Trimmed(std::string_view text) {
-        size_t length = text.size();
-        while (length > 0 && isTrailingBlank(text[length - 1])) --length;
-        return text.substr(0, length);
-    }
 
     // The next `count` bytes made readable: beyond the end of the body the file is damaged.
     [[gnu::cold, gnu::noinline]] void More(size_t count) {
         if (count > Remaining()) Ended();
-        reach(in_.position() + count);
+        reach(pos_ + count);
     }
     // Unscrambles up to `end` (inside the body) when it lies beyond the readable part.
     void reach(size_t end);
@@ -226,22 +250,54 @@ private:
     [[noreturn, gnu::cold, gnu::noinline]] void badTextLength(int32_t count) const;
     [[noreturn, gnu::cold, gnu::noinline]] void badCount(int64_t count, const char* what) const;
 
-    platform::ByteReader in_; // the readable part of the body
+    size_t pos_ = 0;
     size_t base_;
-    const char* body_; // the bytes `in_` reads
-    size_t size_;      // of the whole body
+    const char* body_;
+    size_t readable_; // the bytes from the body's start unscrambled so far
+    size_t size_;     // of the whole body
     BodyUnscrambling* unscrambling_ = nullptr;
+};
+
+// A run of fixed-size fields that the record and the readable body hold whole, read without a
+// test each (see RecordReader::fixed).
+class FixedFields {
+public:
+    explicit FixedFields(const char* at) : at_(at) {}
+
+    uint8_t U8() { return Load<uint8_t>(); }
+    char Char() { return static_cast<char>(Load<uint8_t>()); }
+    uint16_t U16() { return Load<uint16_t>(); }
+    int16_t I16() { return static_cast<int16_t>(Load<uint16_t>()); }
+    uint32_t U32() { return Load<uint32_t>(); }
+    int32_t I32() { return static_cast<int32_t>(Load<uint32_t>()); }
+    float F32() { return std::bit_cast<float>(Load<uint32_t>()); }
+    const char* At() const { return at_; }
+
+private:
+    template <class T> [[gnu::always_inline]] T Load() {
+        const T value = platform::detail::loadLittleEndian<T>(at_);
+        at_ += sizeof(T);
+        return value;
+    }
+    const char* at_;
 };
 
 // A record with a length field: fields are read while at least one byte of the record remains
 // (a field may run past the record's end, as older writers never produced); later fields take
 // their defaults. The tail takes the bytes the known fields leave.
+//
+// The record's fields are read with a cursor of the reader's own, so that the stores of the
+// fields into a record (of bytes, which may alias anything) do not make each next field reload
+// the FieldReader's position; the position goes back to the FieldReader for each read handed to
+// it and when the record is done. Fields() hands it back too, for the record's checks and damage
+// reports; reading goes on through the record.
 class RecordReader {
 public:
-    RecordReader(FieldReader& in, const char* what) : in_(in) {
+    RecordReader(FieldReader& in, const char* what) : in_(in), body_(in.Data()) {
         in_.context = what;
         const int32_t length = in_.I32();
-        end_ = in_.Position() + static_cast<size_t>(std::max(length, 0));
+        at_ = in_.Position();
+        end_ = at_ + static_cast<size_t>(std::max(length, 0));
         whole_ = in_.cover(end_);
     }
     // The record's fields go into `record`: whether its texts may point into the body is asked
@@ -250,10 +306,17 @@ public:
         : RecordReader(in, what) {
         keep_ = in_.keepsTextsAt(&record) ? Keep::Yes : Keep::No;
     }
+    // The FieldReader goes on after the record's last field read; after a read that ended the
+    // reading, it stays where that read left it.
+    ~RecordReader() {
+        if (at_ != kHandedOver) in_.moveTo(at_);
+    }
+    RecordReader(const RecordReader&) = delete;
+    RecordReader& operator=(const RecordReader&) = delete;
 
-    bool More() const { return in_.Position() < end_; }
+    bool More() const { return at_ < end_; }
     // Bytes of the record still to be read that the file holds.
-    size_t Left() const { return More() ? std::min(end_ - in_.Position(), in_.Remaining()) : 0; }
+    size_t Left() const { return More() ? std::min(end_, in_.Size()) - at_ : 0; }
     uint8_t U8() { return Field<uint8_t>(); }
     char Char() { return More() ? static_cast<char>(Field<uint8_t>()) : ' '; }
     uint16_t U16() { return Field<uint16_t>(); }
@@ -262,10 +325,16 @@ public:
     int32_t I32() { return static_cast<int32_t>(Field<uint32_t>()); }
     float F32() { return std::bit_cast<float>(Field<uint32_t>()); }
     double F64() { return std::bit_cast<double>(Field<uint64_t>()); }
-    std::string Str() { return More() ? in_.Str() : std::string(); }
+    std::string Str() {
+        if (!More()) return std::string();
+        std::string text = handOver().Str();
+        takeBack();
+        return text;
+    }
     void Str(std::string& out) {
         if (More()) {
-            in_.Str(out);
+            handOver().Str(out);
+            takeBack();
         } else {
             out.clear();
         }
@@ -274,18 +343,22 @@ public:
         // A text lying whole before the record's end, in a record whose storage is known, costs
         // one test of its length; any other goes through the checked reads.
         std::string_view text;
-        if (keep_ != Keep::Ask && in_.textBefore(whole_, text)) [[likely]] {
-            in_.setText(text, out, keep_ == Keep::Yes);
+        if (keep_ != Keep::Ask && FieldReader::textAt(body_, at_, whole_, text)) [[likely]] {
+            in_.setText(text, out, keep_ == Keep::Yes, in_.Size() - at_);
         } else if (!More()) {
             out.clear();
         } else if (keep_ == Keep::Ask) {
-            in_.Str(out);
+            handOver().Str(out);
+            takeBack();
         } else {
-            in_.Str(out, keep_ == Keep::Yes);
+            handOver().Str(out, keep_ == Keep::Yes);
+            takeBack();
         }
     }
     void skipStr() {
-        if (More()) in_.skipStr();
+        if (!More()) return;
+        handOver().skipStr();
+        takeBack();
     }
 
     // The bytes the known fields leave, into an Abyte or a record's RecordBytes.
@@ -294,33 +367,84 @@ public:
             out.clear();
             return;
         }
-        in_.Block(end_ - in_.Position(), out);
+        const size_t count = end_ - at_; // before the cursor is handed over
+        handOver().Block(count, out);
+        takeBack();
     }
 
     // The next `count` bytes of the record as they stand when the record and the file hold them
     // all; else nothing is read and the view is empty.
     std::string_view Take(size_t count) {
         if (count == 0 || count > Left()) return {};
-        return in_.View(count);
+        if (at_ + count <= whole_) [[likely]] {
+            const std::string_view bytes(body_ + at_, count);
+            at_ += count;
+            return bytes;
+        }
+        const std::string_view bytes = handOver().View(count);
+        takeBack();
+        return bytes;
     }
 
-    FieldReader& Fields() { return in_; }
+    // Reads a run of fixed-size fields of `bytes` bytes in all with `read`, a callable taking
+    // either reader: when the record and the readable body hold the whole run, through
+    // FixedFields without a test per field; else field by field through this reader, as the
+    // fields of a short record are read.
+    template <class Read> [[gnu::always_inline]] void fixed(size_t bytes, Read&& read) {
+        if (at_ + bytes <= whole_) [[likely]] {
+            FixedFields fields(body_ + at_);
+            read(fields);
+            assert(fields.At() == body_ + at_ + bytes); // the run is as long as its fields
+            at_ += bytes;
+        } else {
+            read(*this);
+        }
+    }
+
+    // The FieldReader at the record's cursor, for checks and damage reports that name the
+    // position: nothing may be read through it.
+    FieldReader& Fields() {
+        in_.moveTo(at_);
+        return in_;
+    }
 
 private:
     // A field before the record's end; zero at or after it. A field lying whole before the
     // record's end and inside the body costs one test.
-    template <class T> T Field() {
-        if (in_.Position() + sizeof(T) <= whole_) [[likely]]
-            return in_.Known<T>();
+    template <class T> [[gnu::always_inline]] T Field() {
+        if (at_ + sizeof(T) <= whole_) [[likely]] {
+            const T value = platform::detail::loadLittleEndian<T>(body_ + at_);
+            at_ += sizeof(T);
+            return value;
+        }
+        return checkedField<T>();
+    }
+    template <class T> T checkedField() {
         if (!More()) return 0;
-        if constexpr (sizeof(T) == 1) return in_.U8();
-        if constexpr (sizeof(T) == 2) return in_.U16();
-        if constexpr (sizeof(T) == 4) return in_.U32();
-        if constexpr (sizeof(T) == 8) return in_.U64();
+        FieldReader& in = handOver();
+        T value;
+        if constexpr (sizeof(T) == 1) value = in.U8();
+        if constexpr (sizeof(T) == 2) value = in.U16();
+        if constexpr (sizeof(T) == 4) value = in.U32();
+        if constexpr (sizeof(T) == 8) value = in.U64();
+        takeBack();
+        return value;
     }
 
+    // The FieldReader reads on from the cursor; it keeps the position until takeBack() (for
+    // good, when its read ends the reading).
+    FieldReader& handOver() {
+        in_.moveTo(at_);
+        at_ = kHandedOver;
+        return in_;
+    }
+    void takeBack() { at_ = in_.Position(); }
+
+    static constexpr size_t kHandedOver = ~size_t{0};
     enum class Keep : uint8_t { Ask, Yes, No };
     FieldReader& in_;
+    const char* body_; // the FieldReader's body
+    size_t at_ = 0;    // the cursor: the next field's position in the body
     size_t end_ = 0;
     size_t whole_ = 0;      // the record's end, or the body's when the record runs past it
     Keep keep_ = Keep::Ask; // Ask: the record is not known, each text is asked for
@@ -349,7 +473,10 @@ struct BodyReader {
     }
     // A person field of an item or question: a position or an identity by the version.
     uint32_t readPerson(RecordReader& r) {
-        return personsByPosition(version) ? personAt(r.U16()) : r.U32();
+        if (!personsByPosition(version)) return r.U32();
+        const uint16_t index = r.U16();
+        r.Fields(); // a position outside the personnel block is reported where it was read
+        return personAt(index);
     }
     // Identity of the person at a 1-based position of the personnel block; 0 for none.
     uint32_t personAt(uint16_t index);

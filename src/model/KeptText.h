@@ -88,13 +88,15 @@ public:
     // Points the text at `count` bytes of a kept body (the reader's side: the caller makes sure
     // the body outlives this text). A text too long for the handle, or at an address it cannot
     // hold, becomes a string of its own instead.
-    void keep(const char* text, size_t count) {
+    [[gnu::always_inline]] void keep(const char* text, size_t count) {
         const auto address = reinterpret_cast<uintptr_t>(text);
         if (count == 0 || count > kMaxKeptLength || (address & ~kAddressMask) != 0) [[unlikely]] {
             assign(std::string_view(text, count));
             return;
         }
-        release();
+        // The reader keeps texts in records just made: a string of its own is rare here.
+        if (owned()) [[unlikely]]
+            dropOwned();
         word_ = address | (static_cast<uintptr_t>(count) << kLengthShift);
     }
     // True while the text lies in a kept body.

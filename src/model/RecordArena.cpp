@@ -33,16 +33,17 @@ namespace korva {
 
 namespace {
 
-constexpr size_t kAlign = 16;
-// The blocks records own (model/RecordVector.h) hold nothing aligned beyond a pointer: they
-// follow one another in 8-byte steps.
-constexpr size_t kColdAlign = 8;
-constexpr size_t kChunkSize = size_t{1} << 16;
-constexpr size_t kRegionChunks = size_t{1} << 19; // 32 GB of address space, no memory
-constexpr size_t kRegionSize = kChunkSize * kRegionChunks;
+using record_storage::detail::ArenaRun;
+using record_storage::detail::ArenaRuns;
+using record_storage::detail::ChunkHeader;
+using record_storage::detail::inRegion;
+using record_storage::detail::kAlign;
+using record_storage::detail::kChunkSize;
+using record_storage::detail::kColdAlign;
+using record_storage::detail::kLargestSlot;
+using record_storage::detail::kRegionChunks;
+using record_storage::detail::kRegionSize;
 constexpr size_t kCommitStep = size_t{1} << 21; // address space made usable 2 MB at a time
-// Larger records (an element) always come from the heap.
-constexpr size_t kLargestSlot = 4096;
 // Chunks given back keep their pages for the next arena up to this many (64 MB, more than the
 // largest element takes); beyond it their pages go back to the system.
 constexpr size_t kWarmChunks = 1024;
@@ -51,16 +52,9 @@ constexpr size_t roundUp(size_t value, size_t to) {
     return (value + to - 1) / to * to;
 }
 
-// The first 16 bytes of every chunk.
-struct ChunkHeader {
-    RecordArena* arena;
-    ChunkHeader* previous; // the arena's chunk before this one
-};
-static_assert(sizeof(ChunkHeader) == kAlign);
-
 // The reserved range and its free chunks. All of it is constant-initialised, so that records
 // made by the constructors of other files' statics find it ready.
-constinit std::atomic<uintptr_t> gBase{0};
+using record_storage::detail::gRegionBase;
 constinit std::mutex gRegionLock;
 constinit bool gReserveTried = false;
 constinit size_t gChunksCut = 0;         // chunks ever taken from the range, in address order
@@ -71,14 +65,9 @@ constinit uint32_t gCold[kRegionChunks]{}; // free chunks whose pages were given
 constinit size_t gColdCount = 0;
 constinit std::atomic<size_t> gChunksHeld{0};
 
-bool inRegion(const void* block) noexcept {
-    const uintptr_t base = gBase.load(std::memory_order_acquire);
-    return base != 0 && reinterpret_cast<uintptr_t>(block) - base < kRegionSize;
-}
-
 // Under gRegionLock.
 bool Reserve() {
-    if (gBase.load(std::memory_order_relaxed) != 0) return true;
+    if (gRegionBase.load(std::memory_order_relaxed) != 0) return true;
     if (gReserveTried) return false;
     gReserveTried = true;
     void* range = ::mmap(nullptr, kRegionSize + kCommitStep, PROT_NONE,
@@ -92,16 +81,17 @@ bool Reserve() {
     // Records hold the only pointers to their texts; the leak checker must see them.
     __lsan_register_root_region(reinterpret_cast<void*>(base), kRegionSize);
 #endif
-    gBase.store(base, std::memory_order_release);
+    gRegionBase.store(base, std::memory_order_release);
     return true;
 }
 
 char* chunkAt(size_t index) {
-    return reinterpret_cast<char*>(gBase.load(std::memory_order_relaxed) + index * kChunkSize);
+    return reinterpret_cast<char*>(gRegionBase.load(std::memory_order_relaxed) +
+                                   index * kChunkSize);
 }
 
 size_t IndexOf(const void* chunk) {
-    return (reinterpret_cast<uintptr_t>(chunk) - gBase.load(std::memory_order_relaxed)) /
+    return (reinterpret_cast<uintptr_t>(chunk) - gRegionBase.load(std::memory_order_relaxed)) /
            kChunkSize;
 }
 
@@ -159,26 +149,25 @@ void giveChunks(ChunkHeader* chunk) {
 
 } // namespace
 
-// Slots follow each chunk's header in 16-byte steps.
-class RecordArena {
+// Slots follow each chunk's header in 16-byte steps. The runs and the count of blocks handed
+// out (the base) are read and advanced inline by record_storage::Allocate and allocateCold;
+// here a run gets its next chunk.
+class RecordArena : public ArenaRuns {
 public:
     static RecordArena* Create() { return new RecordArena(); }
 
     // A slot of `size` bytes (at most kLargestSlot) from the record chunks or the cold ones,
     // or nullptr when no chunk is to be had.
     void* Allocate(size_t size, bool cold) noexcept {
-        Run& run = cold ? cold_ : hot_;
-        const size_t slot = roundUp(size == 0 ? 1 : size, cold ? kColdAlign : kAlign);
+        ArenaRun& run = cold ? this->cold : hot;
+        const size_t slot = record_storage::detail::slotFor(size, cold ? kColdAlign : kAlign);
         if (static_cast<size_t>(run.end - run.next) < slot && !newChunk(run)) return nullptr;
-        void* block = run.next;
-        run.next += slot;
-        ++allocated_;
-        return block;
+        return record_storage::detail::fromRun(*this, run, slot);
     }
 
     // The scope has closed: from now on the arena lives as long as its blocks.
     void Close() noexcept {
-        const int64_t handOver = kOpenBias - allocated_;
+        const int64_t handOver = kOpenBias - allocated;
         if (live_.fetch_sub(handOver, std::memory_order_acq_rel) == handOver) Destroy();
     }
 
@@ -198,14 +187,8 @@ private:
         delete this;
     }
 
-    // The part of a chunk still free for blocks of one kind.
-    struct Run {
-        char* next = nullptr;
-        char* end = nullptr;
-    };
-
     // Both runs' chunks hang in the one list the arena gives back.
-    bool newChunk(Run& run) noexcept {
+    bool newChunk(ArenaRun& run) noexcept {
         char* chunk = takeChunk();
         if (!chunk) return false;
         last_ = ::new (chunk) ChunkHeader{this, last_};
@@ -221,17 +204,26 @@ private:
     // and settled when the scope closes.
     static constexpr int64_t kOpenBias = int64_t{1} << 62;
     std::atomic<int64_t> live_{kOpenBias};
-    int64_t allocated_ = 0;
     ChunkHeader* last_ = nullptr;
     size_t chunks_ = 0;
     std::vector<std::shared_ptr<const void>> kept_; // given back with the chunks
-    Run hot_;                                       // records
-    Run cold_;                                      // the blocks records own
 };
+
+namespace record_storage::detail {
+
+constinit thread_local ArenaRuns* tCurrentArena = nullptr;
+constinit std::atomic<uintptr_t> gRegionBase{0};
+
+} // namespace record_storage::detail
 
 namespace {
 
-constinit thread_local RecordArena* tCurrentArena = nullptr;
+using record_storage::detail::tCurrentArena;
+
+// The arena of the innermost open scope on this thread, or nullptr.
+RecordArena* currentArena() noexcept {
+    return static_cast<RecordArena*>(tCurrentArena);
+}
 
 // The open release batches on this thread, and the blocks given back under them not yet
 // settled with their arena (all of one arena).
@@ -249,13 +241,13 @@ void settlePending() noexcept {
 
 // An arena slot, or nullptr when no scope is open, the block is too large or no chunk is free.
 void* arenaSlot(size_t size, bool cold) noexcept {
-    RecordArena* arena = tCurrentArena;
+    RecordArena* arena = currentArena();
     return arena && size <= kLargestSlot ? arena->Allocate(size, cold) : nullptr;
 }
 
 void releaseArenaBlock(void* block) noexcept {
     const uintptr_t chunk = reinterpret_cast<uintptr_t>(block) & ~(uintptr_t{kChunkSize} - 1);
-    RecordArena* arena = reinterpret_cast<ChunkHeader*>(chunk)->arena;
+    RecordArena* arena = static_cast<RecordArena*>(reinterpret_cast<ChunkHeader*>(chunk)->arena);
     if (tBatchDepth == 0) {
         arena->Drop();
         return;
@@ -270,7 +262,7 @@ void releaseArenaBlock(void* block) noexcept {
 
 } // namespace
 
-RecordArenaScope::RecordArenaScope() : arena_(RecordArena::Create()), outer_(tCurrentArena) {
+RecordArenaScope::RecordArenaScope() : arena_(RecordArena::Create()), outer_(currentArena()) {
     tCurrentArena = arena_;
 }
 
@@ -289,13 +281,8 @@ RecordReleaseBatch::~RecordReleaseBatch() {
 
 namespace record_storage {
 
-void* Allocate(size_t size) {
-    if (void* record = arenaSlot(size, false)) return record;
-    return ::operator new(size);
-}
-
-void* allocateCold(size_t size) {
-    if (void* block = arenaSlot(size, true)) return block;
+void* detail::allocateSlow(size_t size, bool cold) {
+    if (void* block = arenaSlot(size, cold)) return block;
     return ::operator new(size);
 }
 
@@ -310,17 +297,10 @@ void Release(void* record, size_t size) noexcept {
 }
 
 bool keepWithArena(std::shared_ptr<const void> block) {
-    RecordArena* arena = tCurrentArena;
+    RecordArena* arena = currentArena();
     if (!arena) return false;
     arena->keep(std::move(block));
     return true;
-}
-
-bool inCurrentArena(const void* address) noexcept {
-    RecordArena* arena = tCurrentArena;
-    if (!arena || !inRegion(address)) return false;
-    const uintptr_t chunk = reinterpret_cast<uintptr_t>(address) & ~(uintptr_t{kChunkSize} - 1);
-    return reinterpret_cast<const ChunkHeader*>(chunk)->arena == arena;
 }
 
 size_t arenaChunksHeld() noexcept {

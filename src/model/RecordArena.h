@@ -22,7 +22,9 @@
 // on its own, and stays valid until it is deleted. Records larger than a slot, records
 // allocated with no scope open, and every record when the range could not be reserved come
 // from the heap. Records start at 16-byte boundaries like any heap block.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <new>
@@ -59,12 +61,95 @@ public:
 
 namespace record_storage {
 
-// Called by TModelRecord's operator new and delete.
-void* Allocate(size_t size);
+// What the inline paths below read: the arena's free part of its current chunk of each kind,
+// and the range its chunks are cut from. The rest of the arena lives in RecordArena.cpp.
+namespace detail {
+
+inline constexpr size_t kAlign = 16;
+// The blocks records own (model/RecordVector.h) hold nothing aligned beyond a pointer: they
+// follow one another in 8-byte steps.
+inline constexpr size_t kColdAlign = 8;
+inline constexpr size_t kChunkSize = size_t{1} << 16;
+inline constexpr size_t kRegionChunks = size_t{1} << 19; // 32 GB of address space, no memory
+inline constexpr size_t kRegionSize = kChunkSize * kRegionChunks;
+// Larger records (an element) always come from the heap.
+inline constexpr size_t kLargestSlot = 4096;
+
+// The part of a chunk still free for blocks of one kind.
+struct ArenaRun {
+    char* next = nullptr;
+    char* end = nullptr;
+};
+
+// The start of every arena: its two runs and the blocks it has handed out so far.
+struct ArenaRuns {
+    ArenaRun hot;  // records
+    ArenaRun cold; // the blocks records own
+    int64_t allocated = 0;
+};
+
+// The first 16 bytes of every chunk.
+struct ChunkHeader {
+    ArenaRuns* arena;
+    ChunkHeader* previous; // the arena's chunk before this one
+};
+static_assert(sizeof(ChunkHeader) == kAlign);
+
+// The arena of the innermost open scope on this thread, or nullptr.
+extern constinit thread_local ArenaRuns* tCurrentArena;
+// The start of the reserved range, 0 until it is reserved.
+extern constinit std::atomic<uintptr_t> gRegionBase;
+
+// A slot of `slot` bytes (a multiple of the run's alignment) from `run` when its chunk has room.
+[[gnu::always_inline]] inline void* fromRun(ArenaRuns& arena, ArenaRun& run, size_t slot) noexcept {
+    if (static_cast<size_t>(run.end - run.next) < slot) [[unlikely]]
+        return nullptr;
+    void* block = run.next;
+    run.next += slot;
+    ++arena.allocated;
+    return block;
+}
+constexpr size_t slotFor(size_t size, size_t align) {
+    return ((size == 0 ? 1 : size) + align - 1) / align * align;
+}
+
+// Every other case: a new chunk, the heap.
+[[gnu::noinline]] void* allocateSlow(size_t size, bool cold);
+
+inline bool inRegion(const void* block) noexcept {
+    const uintptr_t base = gRegionBase.load(std::memory_order_acquire);
+    return base != 0 && reinterpret_cast<uintptr_t>(block) - base < kRegionSize;
+}
+inline const ChunkHeader* chunkOf(const void* block) noexcept {
+    return reinterpret_cast<const ChunkHeader*>(reinterpret_cast<uintptr_t>(block) &
+                                                ~(uintptr_t{kChunkSize} - 1));
+}
+
+} // namespace detail
+
+// Called by TModelRecord's operator new and delete. A record that fits a slot of the current
+// chunk of an open scope's arena costs a few instructions inline.
+[[gnu::always_inline]] inline void* Allocate(size_t size) {
+    detail::ArenaRuns* arena = detail::tCurrentArena;
+    if (arena && size <= detail::kLargestSlot) [[likely]] {
+        if (void* record = detail::fromRun(*arena, arena->hot,
+                                           detail::slotFor(size, detail::kAlign))) [[likely]]
+            return record;
+    }
+    return detail::allocateSlow(size, false);
+}
 void Release(void* record, size_t size) noexcept;
 // A block a record owns (see RecordVector): from the arena's cold chunks while a scope is
 // open, else from the heap. Given back through Release like a record. Aligned to 8 bytes only.
-void* allocateCold(size_t size);
+[[gnu::always_inline]] inline void* allocateCold(size_t size) {
+    detail::ArenaRuns* arena = detail::tCurrentArena;
+    if (arena && size <= detail::kLargestSlot) [[likely]] {
+        if (void* block = detail::fromRun(*arena, arena->cold,
+                                          detail::slotFor(size, detail::kColdAlign))) [[likely]]
+            return block;
+    }
+    return detail::allocateSlow(size, true);
+}
 
 // Keeps `block` alive until the arena of the innermost open scope on this thread is gone, that
 // is until the last record allocated in it is deleted. False (nothing kept) when no scope is
@@ -72,7 +157,10 @@ void* allocateCold(size_t size);
 bool keepWithArena(std::shared_ptr<const void> block);
 // True when `address` lies inside a record allocated from the arena of the innermost open
 // scope on this thread: what that arena keeps outlives it.
-bool inCurrentArena(const void* address) noexcept;
+inline bool inCurrentArena(const void* address) noexcept {
+    detail::ArenaRuns* arena = detail::tCurrentArena;
+    return arena && detail::inRegion(address) && detail::chunkOf(address)->arena == arena;
+}
 
 // Chunks now held by arenas (for tests).
 size_t arenaChunksHeld() noexcept;

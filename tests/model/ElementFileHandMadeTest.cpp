@@ -189,6 +189,22 @@ TEST_F(HandMadeFile, ShortAndLongRecords) {
     EXPECT_EQ(Risk().actions.items[0]->dueDate, 0);
     EXPECT_EQ(Risk().actions.items[0]->description, "");
 
+    // A record ending inside a run of fixed-size fields: the field it ends in is read whole,
+    // the later ones take their defaults.
+    layout = mf::Layout{};
+    layout.actionDatesPastRecord = true;
+    ASSERT_EQ(Read(layout).result, 0);
+    ASSERT_EQ(Risk().actions.count, 1);
+    const TActionItem& action = *Risk().actions.items[0];
+    EXPECT_EQ(action.text, "Do it");
+    EXPECT_EQ(action.dueDate, EncodeJulian(2020, 9, 1));
+    EXPECT_EQ(action.completed, EncodeJulian(2020, 9, 7));
+    EXPECT_EQ(action.beginDate, 0);
+    EXPECT_EQ(action.probability, 0);
+    EXPECT_EQ(action.schdImpact, 0);
+    EXPECT_EQ(action.description, "");
+    EXPECT_EQ(element.riskTypes[2].kind, 'c');
+
     layout = mf::Layout{};
     layout.categoryDataExtra = std::string("\x01\x02\x03", 3);
     ASSERT_EQ(Read(layout).result, 0);
