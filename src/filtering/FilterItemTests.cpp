@@ -320,8 +320,9 @@ void testSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
             context, *tmpl, questionMatched, status, [&](TQuestion& question, int32_t index) {
                 if (hasBit(fields, kSearchNotes) && Matches(context, question.notes)) return true;
                 if (hasBit(fields, kSearchText) && scratch.searchTerms) {
-                    // The question's identifier and its wording, as listed, put together in
-                    // one kept buffer.
+                    // The question's identifier and its wording, as listed: each form is
+                    // matched where it stands unless a term starts in the identifier, and only
+                    // then put together with it in one kept buffer.
                     TUpperText& text = scratch.upper;
                     text.Clear();
                     text.appendPlain(riskId);
@@ -332,11 +333,16 @@ void testSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
                     text.appendPlain(
                         std::string_view(number, static_cast<size_t>(end.ptr + 1 - number)));
                     const size_t prefix = text.Size();
-                    text.appendPlain(question.currentForm);
-                    if (matchSearchTermsIgnoringCase(text.View())) return true;
-                    text.Truncate(prefix);
-                    text.appendPlain(question.futureForm);
-                    if (matchSearchTermsIgnoringCase(text.View())) return true;
+                    for (const TText* form : {&question.currentForm, &question.futureForm}) {
+                        const std::string_view wording = form->view();
+                        if (!termStartsInPrefix(text.View(), wording)) {
+                            if (matchSearchTermsIgnoringCase(wording)) return true;
+                            continue;
+                        }
+                        text.appendPlain(wording);
+                        if (matchSearchTermsIgnoringCase(text.View())) return true;
+                        text.Truncate(prefix);
+                    }
                 }
                 if (hasBit(fields, kSearchReference) &&
                     (Matches(context, question.reference) || Matches(context, question.refFile)))

@@ -74,6 +74,15 @@ bool MatchSearchTerms(std::string_view upperText);
 // match at once while nobody parses.
 bool matchSearchTermsIgnoringCase(std::string_view text);
 
+// Whether some kept term occurs in the text made of `prefix` followed by `text` at a place
+// inside `prefix` (running on into `text` or not), letter case ignored. When none does, the
+// terms that occur in that text are those that occur in `text`, so it matches exactly when
+// `text` alone does (matchSearchTermsIgnoringCase): a short prefix such as an identifier is
+// looked at here, and the long text after it is matched in place without putting the two
+// together. True whenever the kept terms are too many to tell (then match the text as a
+// whole). Only reads the kept state, as matchSearchTermsIgnoringCase.
+bool termStartsInPrefix(std::string_view prefix, std::string_view text);
+
 // The kept state (read-only).
 const TParsedSearchPhrase& currentSearchPhrase();
 

@@ -197,6 +197,7 @@ protected:
         q2 = &b.addQuestion(*tmpl, "Pressure ok?");
         ElementBuilder::AddAction(q2->actions, "replace gasket", kToday + 3);
         q3 = &b.addQuestion(*tmpl, "Spare");
+        q3->futureForm = "Spare gland";
         risk = &b.addRisk(1, 1, "Pipe");
         risk->desc = "corrosion of pipe";
         risk->refFiles = "spec.pdf";
@@ -237,6 +238,14 @@ TEST_F(QueryTest, SearchFieldsTable) {
         {"weld", kSearchActions, "-", true},
         {"seal", kSearchText, "-", false},
         {"vented | pipe", kSearchText, "Is the tank vented?", true},
+        // The question's identifier and its wording read as one text, in either form.
+        {"gland", kSearchText, "Spare", false},              // the future form only
+        {"a-1.1.1.3", kSearchText, "Spare", false},          // wholly in the identifier
+        {"1.1.1.3 Spa", kSearchText, "Spare", false},        // spanning both
+        {".3 spare gl", kSearchText, "Spare", false},        // spanning into the future form
+        {"a-1.1.1 ok?", kSearchText, "Pressure ok?", false}, // a group split between them
+        {".1 ok? | .2 ok? | .3 gland", kSearchText, "Pressure ok? Spare", false},
+        {"1.1.1.1 ok?", kSearchText, "-", false}, // its terms in two questions
     };
     for (const Case& c : cases) {
         TFilter filter = resetFilter();
