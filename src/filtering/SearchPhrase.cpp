@@ -595,6 +595,20 @@ bool termStartsInPrefix(std::string_view prefix, std::string_view text) {
     return false;
 }
 
+bool termMayStartIn(std::string_view headBytes) {
+    const auto among = [headBytes](char upper) {
+        for (const char b : headBytes)
+            if (kUpper(b) == upper) return true;
+        return false;
+    };
+    for (const TSearchTerm& term : State().terms) {
+        const std::string& text = term.text;
+        if (!among(text[0])) continue;
+        if (text.size() == 1 || text[0] == ' ' || among(text[1])) return true;
+    }
+    return false;
+}
+
 bool MatchSearchTerms(std::string_view upperText) {
     const TParsedSearchPhrase& state = State();
     // Terms of one group stand together; the text matches when every term of some group

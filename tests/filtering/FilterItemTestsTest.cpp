@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "filtering/SearchPhrase.h"
 #include "fixtures/FilterFixtures.h"
+#include "model/ItemCaptions.h"
 #include "model/RiskLevels.h"
+#include "model/Settings.h"
 
 namespace korva {
 namespace {
@@ -257,6 +260,44 @@ TEST_F(QueryTest, SearchFieldsTable) {
             << c.phrase;
         EXPECT_EQ(Passed(element(), 1, *risk), c.riskPasses) << c.phrase;
     }
+}
+
+// The item's title is searched as it is shown: identifier, separator and name, a "~" read as a
+// blank and the name's own portion mark left out in an unclassified element.
+TEST_F(QueryTest, TitlesAreSearchedAsTheyAreShown) {
+    struct Case {
+        const char* name;
+        const char* phrase;
+        bool suppressPrefix;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"Valve check", "check | zzz", false, true},     // in the name
+        {"Valve check", "cheque", false, false},         // nowhere
+        {"Valve check", "1.1.1 valve", false, true},     // identifier and name
+        {"Valve check", "\"1 valve\"", false, true},     // spanning both
+        {"Valve check", "a-1.1.1", false, true},         // in the identifier
+        {"Valve~check", "\"valve check\"", false, true}, // "~" read as a blank
+        {"Valve~check", "\"e~c\"", false, false},        // and not as itself
+        {"(S) Valve", "valve", false, true},             // the name after the mark
+        {"(S) Valve", "(s)", false, false},              // the mark left out
+        {"(S)~Valve", "\"1 valve\"", false, true},       // the mark ending in "~"
+        {"Valve check", "\"1: valve\"", true, true},     // the separator without prefix
+        {"Valve check", "a-1", true, false},             // no prefix
+    };
+    const bool suppress = suppressRiskPrefix;
+    for (const Case& c : cases) {
+        tmpl->name = c.name;
+        suppressRiskPrefix = c.suppressPrefix;
+        TFilter filter = resetFilter();
+        filter.searchPhrase = c.phrase;
+        filter.searchFields = filterBit(kSearchNames);
+        ApplyFilterToElements(openList(), filter, fmPrimary, -1);
+        EXPECT_EQ(Passed(element(), 0, *tmpl), c.passes) << c.name << " / " << c.phrase;
+        EXPECT_EQ(MatchSearchPhrase(c.phrase, FormatItemTitle(*tmpl, false)), c.passes)
+            << c.name << " / " << c.phrase;
+    }
+    suppressRiskPrefix = suppress;
 }
 
 TEST_F(QueryTest, HidingSearchResultsKeepsTheOtherQuestions) {

@@ -296,6 +296,41 @@ TEST_F(SearchPhraseTest, PrefixAndTextMatchedApartAgreeWithTheTextPutTogether) {
     }
 }
 
+// A phrase none of whose terms may start in a head of identifier bytes matches a text with such a
+// head exactly when it matches the text after it; the others are told apart.
+TEST_F(SearchPhraseTest, TermsThatMayStartInAnIdentifierAreToldApart) {
+    const std::string_view headBytes = "@ABC-0123456789.: ";
+    struct Case {
+        const char* phrase;
+        bool mayStart;
+    };
+    const Case cases[] = {
+        {"valve leak | \"checked point 77\"", false}, // "C" not followed by a head byte
+        {"pump seal, \"cracked weld 12\"", false},
+        {"A-01.3 Will", true},
+        {"b-", true},        // letter case ignored
+        {"pump 7", true},    // one byte
+        {"\" pump\"", true}, // a blank then anything
+        {"\"c pump\"", true},
+        {"\"c\"", true},
+        {"cab", true}, // "C" and "A" both head bytes
+        {"chip", false},
+    };
+    const std::string heads[] = {"A-01.3 ", "B-3.2.5: ", "C-07 ", "@-1. ", " "};
+    const std::string texts[] = {"Will the pump hold?", "pump seal cracked weld 12", "",
+                                 "valve leak", "Cab 7"};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(useSearchPhrase(c.phrase));
+        EXPECT_EQ(termMayStartIn(headBytes), c.mayStart) << c.phrase;
+        if (c.mayStart) continue;
+        for (const std::string& head : heads)
+            for (const std::string& text : texts)
+                EXPECT_EQ(matchSearchTermsIgnoringCase(head + text),
+                          matchSearchTermsIgnoringCase(text))
+                    << c.phrase << " / " << head << text;
+    }
+}
+
 // A short text is read a block at a time, past its end while that stays in the text's memory
 // page. Texts ending right before a page that cannot be read, of every length up to several
 // blocks and with the terms at every place, are matched without a fault and as their
