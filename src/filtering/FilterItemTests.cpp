@@ -46,6 +46,8 @@ struct TFilterTestContext::Scratch {
     // Whether no term of the phrase can start in an item's or a question's identifier (-1 not
     // worked out yet): the phrase stays the same while the filter is applied.
     int8_t plainHeads = -1;
+    // The same for an item's title, whose head may hold the element's portion marks.
+    bool plainTitleHeads = false;
     TUpperText upper;
     // Item titles and identifiers, each category's path worked out once per application.
     TItemTitleWriter titles;
@@ -230,17 +232,22 @@ void testSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
     scratch.searchTerms = useSearchPhrase(filter.searchPhrase);
     // The item's title and each question's listing start with an identifier: when no term can
     // start in one, the texts after it are matched where they stand.
-    if (scratch.plainHeads < 0)
+    if (scratch.plainHeads < 0) {
         scratch.plainHeads = scratch.searchTerms && !termMayStartIn(kTitleHeadBytes) ? 1 : 0;
+        scratch.plainTitleHeads =
+            scratch.searchTerms &&
+            !termMayStartIn(TItemTitleWriter::TitleHeadBytes(&context.element));
+    }
     const bool plainHeads = scratch.plainHeads == 1;
 
     if (hasBit(fields, kSearchNotes) && Matches(context, item.notes)) status = kStatusMatched;
 
     if (status != kStatusMatched && hasBit(fields, kSearchNames)) {
         std::string_view name;
-        const bool titleMatches = plainHeads && TItemTitleWriter::PlainTitleName(item, name)
-                                      ? Matches(context, name)
-                                      : Matches(context, scratch.titles.Title(item));
+        const bool titleMatches =
+            scratch.plainTitleHeads && TItemTitleWriter::PlainTitleName(item, name)
+                ? Matches(context, name)
+                : Matches(context, scratch.titles.Title(item));
         if (titleMatches) {
             status = kStatusMatched;
         } else if (context.category) {

@@ -246,14 +246,20 @@ std::string_view TItemTitleWriter::Title(const TItem& item) {
 }
 
 bool TItemTitleWriter::PlainTitleName(const TItem& item, std::string_view& name) {
-    // As appendItemTitle writes it: no mark in front of the identifier, and the name after
-    // the separator unchanged.
-    if (isClassified(item.owner) || classifiedProcessing) return false;
+    // As appendItemTitle writes it: a mark of the element's (or none) in front of the
+    // identifier, and the name after the separator unchanged.
     std::string_view rest = item.name.view();
-    takeOwnMark(rest);
+    if (!takeOwnMark(rest).empty() && isClassified(item.owner)) return false; // the name's mark
     if (rest.find('~') != std::string_view::npos) return false;
     name = rest;
     return true;
+}
+
+std::string TItemTitleWriter::TitleHeadBytes(const TElement* element) {
+    std::string bytes(kTitleHeadBytes);
+    bytes += kUnclassifiedMark;
+    if (isClassified(element)) bytes += element->secClassInfo.markerTexts;
+    return bytes;
 }
 
 std::string_view TItemTitleWriter::RiskId(const TItem& item) {

@@ -65,10 +65,14 @@ class TItemTitleWriter {
 public:
     std::string_view Title(const TItem& item);
     std::string_view RiskId(const TItem& item);
-    // When Title(item) is the identifier and the separator, a head made only of bytes among
-    // kTitleHeadBytes and ending in a blank, followed by the item's name as it is held (no
-    // portion mark shown, no "~" in the name): true, with that name in place in `name`.
+    // When Title(item) is a head made only of bytes among TitleHeadBytes(item.owner) and ending
+    // in a blank (a portion mark of the element's, the identifier, the separator), followed by
+    // the item's name as it is held (no "~" in it, no mark of its own shown): true, with that
+    // name in place in `name`.
     static bool PlainTitleName(const TItem& item, std::string_view& name);
+    // Every byte the head of a title of the element's items may hold (see PlainTitleName):
+    // kTitleHeadBytes and the bytes of the element's portion marks.
+    static std::string TitleHeadBytes(const TElement* element);
 
 private:
     void appendPath(const TElement* element, int32_t group, int32_t index, std::string& text);

@@ -262,33 +262,51 @@ TEST_F(QueryTest, SearchFieldsTable) {
     }
 }
 
-// The item's title is searched as it is shown: identifier, separator and name, a "~" read as a
-// blank and the name's own portion mark left out in an unclassified element.
+// The item's title is searched as it is shown: portion mark, identifier, separator and name, a
+// "~" read as a blank and the name's own mark shown only in a classified element.
 TEST_F(QueryTest, TitlesAreSearchedAsTheyAreShown) {
+    enum Marks { kNoMarks, kProcessing, kClassified };
     struct Case {
         const char* name;
         const char* phrase;
         bool suppressPrefix;
+        Marks marks;
         bool passes;
     };
     const Case cases[] = {
-        {"Valve check", "check | zzz", false, true},     // in the name
-        {"Valve check", "cheque", false, false},         // nowhere
-        {"Valve check", "1.1.1 valve", false, true},     // identifier and name
-        {"Valve check", "\"1 valve\"", false, true},     // spanning both
-        {"Valve check", "a-1.1.1", false, true},         // in the identifier
-        {"Valve~check", "\"valve check\"", false, true}, // "~" read as a blank
-        {"Valve~check", "\"e~c\"", false, false},        // and not as itself
-        {"(S) Valve", "valve", false, true},             // the name after the mark
-        {"(S) Valve", "(s)", false, false},              // the mark left out
-        {"(S)~Valve", "\"1 valve\"", false, true},       // the mark ending in "~"
-        {"Valve check", "\"1: valve\"", true, true},     // the separator without prefix
-        {"Valve check", "a-1", true, false},             // no prefix
+        {"Valve check", "check | zzz", false, kNoMarks, true},     // in the name
+        {"Valve check", "cheque", false, kNoMarks, false},         // nowhere
+        {"Valve check", "1.1.1 valve", false, kNoMarks, true},     // identifier and name
+        {"Valve check", "\"1 valve\"", false, kNoMarks, true},     // spanning both
+        {"Valve check", "a-1.1.1", false, kNoMarks, true},         // in the identifier
+        {"Valve~check", "\"valve check\"", false, kNoMarks, true}, // "~" read as a blank
+        {"Valve~check", "\"e~c\"", false, kNoMarks, false},        // and not as itself
+        {"(S) Valve", "valve", false, kNoMarks, true},             // the name after the mark
+        {"(S) Valve", "(s)", false, kNoMarks, false},              // the mark left out
+        {"(S)~Valve", "\"1 valve\"", false, kNoMarks, true},       // the mark ending in "~"
+        {"Valve check", "\"1: valve\"", true, kNoMarks, true},     // the separator alone
+        {"Valve check", "a-1", true, kNoMarks, false},             // no prefix
+        {"Valve check", "\"(u) a-1\"", false, kProcessing, true},  // the unclassified mark
+        {"(S) Valve", "(s)", false, kProcessing, false},           // the name's mark left out
+        {"(S) Valve", "\"(s) a-1.1.1 valve\"", false, kClassified, true}, // the name's mark shown
+        {"Valve check", "\"(c) a-\"", false, kClassified, true},          // the element's mark
+        {"Valve check", "\"(s) a-\"", false, kClassified, false},         // another one
     };
     const bool suppress = suppressRiskPrefix;
+    const bool processing = classifiedProcessing;
+    TElement& e = element();
+    e.secClassInfo.markerTexts = "(U)\r\n(C)\r\n(S)";
+    e.secClassInfo.definitionCodes = {TextToCode("U"), TextToCode("C"), TextToCode("S")};
+    e.secClassInfo.definitionCount = 3;
+    tmpl->classified = TextToCode("C");
     for (const Case& c : cases) {
         tmpl->name = c.name;
         suppressRiskPrefix = c.suppressPrefix;
+        classifiedProcessing = c.marks != kNoMarks;
+        if (c.marks == kClassified)
+            e.flags |= kElementFlagClassified;
+        else
+            e.flags &= ~kElementFlagClassified;
         TFilter filter = resetFilter();
         filter.searchPhrase = c.phrase;
         filter.searchFields = filterBit(kSearchNames);
@@ -297,7 +315,9 @@ TEST_F(QueryTest, TitlesAreSearchedAsTheyAreShown) {
         EXPECT_EQ(MatchSearchPhrase(c.phrase, FormatItemTitle(*tmpl, false)), c.passes)
             << c.name << " / " << c.phrase;
     }
+    e.flags &= ~kElementFlagClassified;
     suppressRiskPrefix = suppress;
+    classifiedProcessing = processing;
 }
 
 TEST_F(QueryTest, HidingSearchResultsKeepsTheOtherQuestions) {
