@@ -43,6 +43,11 @@ struct TFilterTestContext::Scratch {
     // Search (page 2): whether the filter's phrase has any term, made ready once per item, and
     // the question texts being matched.
     bool searchTerms = false;
+    // Whether no term of the phrase can start in an item's or a question's identifier (-1 not
+    // worked out yet): the phrase stays the same while the filter is applied.
+    int8_t plainHeads = -1;
+    // The same for an item's title, whose head may hold the element's portion marks.
+    bool plainTitleHeads = false;
     TUpperText upper;
     // Item titles and identifiers, each category's path worked out once per application.
     TItemTitleWriter titles;
@@ -218,78 +223,32 @@ bool categoryCaptionMatches(TFilterTestContext& context, const TCategory& catego
     return known == 1;
 }
 
-void prefetchText(std::string_view text) {
-    __builtin_prefetch(text.data());
-}
-
-// The texts of the action lists visit(list) is called with, in two waves: the action records,
-// then their texts.
-template <class ForEachList> void prefetchActionTexts(ForEachList forEachList) {
-    forEachList([](const TActionItemList& list) {
-        const size_t count = std::min<size_t>(list.count, list.items.size());
-        for (size_t i = 0; i < count; ++i) __builtin_prefetch(list.items[i].get());
-    });
-    forEachList([](const TActionItemList& list) {
-        const size_t count = std::min<size_t>(list.count, list.items.size());
-        for (size_t i = 0; i < count; ++i) {
-            if (const TActionItem* action = list.items[i].get()) {
-                prefetchText(action->text);
-                prefetchText(action->description);
-            }
-        }
-    });
-}
-
-// The search reads many texts of an item, most of them kept apart from the records, and an
-// action's texts only through its record: waiting for each of them in turn is what a search
-// costs. Asking for all of them first, in a few waves, lets the fetches overlap.
-void prefetchSearchTexts(TFilterTestContext& context, uint8_t fields) {
-    const TItem& item = *context.item;
-    if (hasBit(fields, kSearchNotes)) prefetchText(item.notes);
-    if (hasBit(fields, kSearchNames)) prefetchText(item.name);
-    const bool actions = hasBit(fields, kSearchActions);
-    if (TTemplate* tmpl = templateOf(context)) {
-        forEachQuestion(context, *tmpl, [&](const TQuestion& question, int32_t) {
-            if (hasBit(fields, kSearchNotes)) prefetchText(question.notes);
-            if (hasBit(fields, kSearchText)) {
-                prefetchText(question.currentForm);
-                prefetchText(question.futureForm);
-            }
-            if (hasBit(fields, kSearchReference)) {
-                prefetchText(question.reference);
-                prefetchText(question.refFile);
-            }
-            if (actions) __builtin_prefetch(question.actions.items.data());
-        });
-        if (actions) {
-            prefetchActionTexts([&](auto visit) {
-                forEachQuestion(context, *tmpl, [&](const TQuestion& question, int32_t) {
-                    visit(question.actions);
-                });
-            });
-        }
-    } else if (const TProdRisk* risk = context.risk) {
-        if (hasBit(fields, kSearchText)) prefetchText(risk->desc);
-        if (hasBit(fields, kSearchReference)) prefetchText(risk->refFiles);
-        if (actions) {
-            __builtin_prefetch(risk->actions.items.data());
-            prefetchActionTexts([&](auto visit) { visit(risk->actions); });
-        }
-    }
-}
-
 void testSearch(TFilterTestContext& context, int32_t& status, bool& questionMatched) {
     const TFilter& filter = context.filter;
     const uint8_t fields = filter.searchFields;
     TItem& item = *context.item;
     status = kStatusFailed;
-    scratchOf(context).searchTerms = useSearchPhrase(filter.searchPhrase);
-    prefetchSearchTexts(context, fields);
+    auto& scratch = scratchOf(context);
+    scratch.searchTerms = useSearchPhrase(filter.searchPhrase);
+    // The item's title and each question's listing start with an identifier: when no term can
+    // start in one, the texts after it are matched where they stand.
+    if (scratch.plainHeads < 0) {
+        scratch.plainHeads = scratch.searchTerms && !termMayStartIn(kTitleHeadBytes) ? 1 : 0;
+        scratch.plainTitleHeads =
+            scratch.searchTerms &&
+            !termMayStartIn(TItemTitleWriter::TitleHeadBytes(&context.element));
+    }
+    const bool plainHeads = scratch.plainHeads == 1;
 
     if (hasBit(fields, kSearchNotes) && Matches(context, item.notes)) status = kStatusMatched;
 
     if (status != kStatusMatched && hasBit(fields, kSearchNames)) {
-        if (Matches(context, scratchOf(context).titles.Title(item))) {
+        std::string_view name;
+        const bool titleMatches =
+            scratch.plainTitleHeads && TItemTitleWriter::PlainTitleName(item, name)
+                ? Matches(context, name)
+                : Matches(context, scratch.titles.Title(item));
+        if (titleMatches) {
             status = kStatusMatched;
         } else if (context.category) {
             const TRiskType& group = context.element.riskTypes[static_cast<size_t>(context.group)];
@@ -314,14 +273,19 @@ void testSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
                                    filterBit(kSearchReference) | filterBit(kSearchActions);
     if (TTemplate* tmpl = templateOf(context)) {
         if (status != kStatusFailed || (fields & questionFields) == 0) return;
-        auto& scratch = scratchOf(context);
-        const std::string_view riskId = scratch.titles.RiskId(*tmpl);
+        const std::string_view riskId =
+            plainHeads ? std::string_view() : scratch.titles.RiskId(*tmpl);
         testQuestions(
             context, *tmpl, questionMatched, status, [&](TQuestion& question, int32_t index) {
                 if (hasBit(fields, kSearchNotes) && Matches(context, question.notes)) return true;
-                if (hasBit(fields, kSearchText) && scratch.searchTerms) {
-                    // The question's identifier and its wording, as listed, put together in
-                    // one kept buffer.
+                if (hasBit(fields, kSearchText) && plainHeads) {
+                    if (Matches(context, question.currentForm) ||
+                        Matches(context, question.futureForm))
+                        return true;
+                } else if (hasBit(fields, kSearchText) && scratch.searchTerms) {
+                    // The question's identifier and its wording, as listed: each form is
+                    // matched where it stands unless a term starts in the identifier, and only
+                    // then put together with it in one kept buffer.
                     TUpperText& text = scratch.upper;
                     text.Clear();
                     text.appendPlain(riskId);
@@ -332,11 +296,16 @@ void testSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
                     text.appendPlain(
                         std::string_view(number, static_cast<size_t>(end.ptr + 1 - number)));
                     const size_t prefix = text.Size();
-                    text.appendPlain(question.currentForm);
-                    if (matchSearchTermsIgnoringCase(text.View())) return true;
-                    text.Truncate(prefix);
-                    text.appendPlain(question.futureForm);
-                    if (matchSearchTermsIgnoringCase(text.View())) return true;
+                    for (const TText* form : {&question.currentForm, &question.futureForm}) {
+                        const std::string_view wording = form->view();
+                        if (!termStartsInPrefix(text.View(), wording)) {
+                            if (matchSearchTermsIgnoringCase(wording)) return true;
+                            continue;
+                        }
+                        text.appendPlain(wording);
+                        if (matchSearchTermsIgnoringCase(text.View())) return true;
+                        text.Truncate(prefix);
+                    }
                 }
                 if (hasBit(fields, kSearchReference) &&
                     (Matches(context, question.reference) || Matches(context, question.refFile)))

@@ -571,6 +571,44 @@ bool matchSearchTermsIgnoringCase(std::string_view text) {
     return matchTermsIgnoringCase(State(), gState.onePass, text);
 }
 
+bool termStartsInPrefix(std::string_view prefix, std::string_view text) {
+    const TParsedSearchPhrase& state = State();
+    const OnePassTables& tables = gState.onePass;
+    if (!tables.usable) return !state.terms.empty();
+    const size_t total = prefix.size() + text.size();
+    for (size_t p = 0; p < prefix.size(); ++p) {
+        uint64_t candidates = tables.startsAt[static_cast<unsigned char>(prefix[p])];
+        while (candidates) {
+            const auto t = static_cast<size_t>(__builtin_ctzll(candidates));
+            candidates &= candidates - 1;
+            const std::string& term = state.terms[t].text;
+            if (term.size() > total - p) continue;
+            size_t k = 1;
+            for (; k < term.size(); ++k) {
+                const size_t at = p + k;
+                const char c = at < prefix.size() ? prefix[at] : text[at - prefix.size()];
+                if (kUpper(c) != term[k]) break;
+            }
+            if (k == term.size()) return true;
+        }
+    }
+    return false;
+}
+
+bool termMayStartIn(std::string_view headBytes) {
+    const auto among = [headBytes](char upper) {
+        for (const char b : headBytes)
+            if (kUpper(b) == upper) return true;
+        return false;
+    };
+    for (const TSearchTerm& term : State().terms) {
+        const std::string& text = term.text;
+        if (!among(text[0])) continue;
+        if (text.size() == 1 || text[0] == ' ' || among(text[1])) return true;
+    }
+    return false;
+}
+
 bool MatchSearchTerms(std::string_view upperText) {
     const TParsedSearchPhrase& state = State();
     // Terms of one group stand together; the text matches when every term of some group

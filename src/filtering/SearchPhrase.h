@@ -74,6 +74,23 @@ bool MatchSearchTerms(std::string_view upperText);
 // match at once while nobody parses.
 bool matchSearchTermsIgnoringCase(std::string_view text);
 
+// Whether some kept term occurs in the text made of `prefix` followed by `text` at a place
+// inside `prefix` (running on into `text` or not), letter case ignored. When none does, the
+// terms that occur in that text are those that occur in `text`, so it matches exactly when
+// `text` alone does (matchSearchTermsIgnoringCase): a short prefix such as an identifier is
+// looked at here, and the long text after it is matched in place without putting the two
+// together. True whenever the kept terms are too many to tell (then match the text as a
+// whole). Only reads the kept state, as matchSearchTermsIgnoringCase.
+bool termStartsInPrefix(std::string_view prefix, std::string_view text);
+
+// Whether some kept term might occur, in a text made of a head and any text after it, at a
+// place inside the head, where the head is made only of bytes among `headBytes` (which holds a
+// blank) and ends in a blank: a term might when its first byte is one of them, letter case
+// ignored, and it is one byte long, starts with a blank or has one of them as its second byte
+// too. When none might, such a text matches exactly when the text after the head does, without
+// a look at the head. Only reads the kept state.
+bool termMayStartIn(std::string_view headBytes);
+
 // The kept state (read-only).
 const TParsedSearchPhrase& currentSearchPhrase();
 

@@ -147,21 +147,25 @@ void appendRiskId(const TItem& item, std::string& text, AppendPath appendPath) {
     }
 }
 
+// The portion mark in front of an item's name (TakeLeadingMark): "(" up to the first ")" with a
+// blank or "~" right after it, taken off `name` with that blank; empty when there is none.
+std::string_view takeOwnMark(std::string_view& name) {
+    if (name.empty() || name[0] != '(') return {};
+    const size_t close = name.find(')');
+    const size_t blank = name.find_first_of(" ~");
+    if (close == std::string_view::npos || blank != close + 1) return {};
+    const std::string_view mark = name.substr(0, close + 1);
+    name.remove_prefix(blank + 1);
+    return mark;
+}
+
 // FormatItemTitle(item, false) appended to `text`, the category path as in appendRiskId.
 template <class AppendPath>
 void appendItemTitle(const TItem& item, std::string& text, AppendPath appendPath) {
     // The name with "~" read as a blank; a portion mark in front of it (TakeLeadingMark) is
     // "(" up to the first ")" with a blank right after it.
     std::string_view name = item.name.view();
-    std::string_view ownMark;
-    if (!name.empty() && name[0] == '(') {
-        const size_t close = name.find(')');
-        const size_t blank = name.find_first_of(" ~");
-        if (close != std::string_view::npos && blank == close + 1) {
-            ownMark = name.substr(0, close + 1);
-            name.remove_prefix(blank + 1);
-        }
-    }
+    const std::string_view ownMark = takeOwnMark(name);
 
     // The mark, the identifier, the separator and the name.
     const TElement* element = item.owner;
@@ -239,6 +243,23 @@ std::string_view TItemTitleWriter::Title(const TItem& item) {
                     [this](const TElement* element, int32_t group, int32_t index,
                            std::string& text) { appendPath(element, group, index, text); });
     return text_;
+}
+
+bool TItemTitleWriter::PlainTitleName(const TItem& item, std::string_view& name) {
+    // As appendItemTitle writes it: a mark of the element's (or none) in front of the
+    // identifier, and the name after the separator unchanged.
+    std::string_view rest = item.name.view();
+    if (!takeOwnMark(rest).empty() && isClassified(item.owner)) return false; // the name's mark
+    if (rest.find('~') != std::string_view::npos) return false;
+    name = rest;
+    return true;
+}
+
+std::string TItemTitleWriter::TitleHeadBytes(const TElement* element) {
+    std::string bytes(kTitleHeadBytes);
+    bytes += kUnclassifiedMark;
+    if (isClassified(element)) bytes += element->secClassInfo.markerTexts;
+    return bytes;
 }
 
 std::string_view TItemTitleWriter::RiskId(const TItem& item) {

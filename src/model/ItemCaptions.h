@@ -52,6 +52,10 @@ std::string ItemIdAt(const TElement& element, int32_t group, int32_t categoryInd
 // classified processing is on; with `withCategory`, "  [" + category identifier + "]" after.
 std::string FormatItemTitle(const TItem& item, bool withCategory);
 
+// Every byte an item's identifier (FormatRiskId) may hold, with the separators that follow it in
+// a title or in a question's listing ("B-3.2.5: ", "A-3.2.5.4 ").
+inline constexpr std::string_view kTitleHeadBytes = "@ABC-0123456789.: ";
+
 // FormatItemTitle(item, false) and FormatRiskId(item) for many items of one element in a row,
 // as a filter's search reads them: written into a buffer the writer keeps, each category's path
 // worked out once, so that an item costs no allocation once the buffer is large enough. A view
@@ -61,6 +65,14 @@ class TItemTitleWriter {
 public:
     std::string_view Title(const TItem& item);
     std::string_view RiskId(const TItem& item);
+    // When Title(item) is a head made only of bytes among TitleHeadBytes(item.owner) and ending
+    // in a blank (a portion mark of the element's, the identifier, the separator), followed by
+    // the item's name as it is held (no "~" in it, no mark of its own shown): true, with that
+    // name in place in `name`.
+    static bool PlainTitleName(const TItem& item, std::string_view& name);
+    // Every byte the head of a title of the element's items may hold (see PlainTitleName):
+    // kTitleHeadBytes and the bytes of the element's portion marks.
+    static std::string TitleHeadBytes(const TElement* element);
 
 private:
     void appendPath(const TElement* element, int32_t group, int32_t index, std::string& text);

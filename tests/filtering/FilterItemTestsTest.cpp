@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "filtering/SearchPhrase.h"
 #include "fixtures/FilterFixtures.h"
+#include "model/ItemCaptions.h"
 #include "model/RiskLevels.h"
+#include "model/Settings.h"
 
 namespace korva {
 namespace {
@@ -197,6 +200,7 @@ protected:
         q2 = &b.addQuestion(*tmpl, "Pressure ok?");
         ElementBuilder::AddAction(q2->actions, "replace gasket", kToday + 3);
         q3 = &b.addQuestion(*tmpl, "Spare");
+        q3->futureForm = "Spare gland";
         risk = &b.addRisk(1, 1, "Pipe");
         risk->desc = "corrosion of pipe";
         risk->refFiles = "spec.pdf";
@@ -237,6 +241,14 @@ TEST_F(QueryTest, SearchFieldsTable) {
         {"weld", kSearchActions, "-", true},
         {"seal", kSearchText, "-", false},
         {"vented | pipe", kSearchText, "Is the tank vented?", true},
+        // The question's identifier and its wording read as one text, in either form.
+        {"gland", kSearchText, "Spare", false},              // the future form only
+        {"a-1.1.1.3", kSearchText, "Spare", false},          // wholly in the identifier
+        {"1.1.1.3 Spa", kSearchText, "Spare", false},        // spanning both
+        {".3 spare gl", kSearchText, "Spare", false},        // spanning into the future form
+        {"a-1.1.1 ok?", kSearchText, "Pressure ok?", false}, // a group split between them
+        {".1 ok? | .2 ok? | .3 gland", kSearchText, "Pressure ok? Spare", false},
+        {"1.1.1.1 ok?", kSearchText, "-", false}, // its terms in two questions
     };
     for (const Case& c : cases) {
         TFilter filter = resetFilter();
@@ -248,6 +260,64 @@ TEST_F(QueryTest, SearchFieldsTable) {
             << c.phrase;
         EXPECT_EQ(Passed(element(), 1, *risk), c.riskPasses) << c.phrase;
     }
+}
+
+// The item's title is searched as it is shown: portion mark, identifier, separator and name, a
+// "~" read as a blank and the name's own mark shown only in a classified element.
+TEST_F(QueryTest, TitlesAreSearchedAsTheyAreShown) {
+    enum Marks { kNoMarks, kProcessing, kClassified };
+    struct Case {
+        const char* name;
+        const char* phrase;
+        bool suppressPrefix;
+        Marks marks;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"Valve check", "check | zzz", false, kNoMarks, true},     // in the name
+        {"Valve check", "cheque", false, kNoMarks, false},         // nowhere
+        {"Valve check", "1.1.1 valve", false, kNoMarks, true},     // identifier and name
+        {"Valve check", "\"1 valve\"", false, kNoMarks, true},     // spanning both
+        {"Valve check", "a-1.1.1", false, kNoMarks, true},         // in the identifier
+        {"Valve~check", "\"valve check\"", false, kNoMarks, true}, // "~" read as a blank
+        {"Valve~check", "\"e~c\"", false, kNoMarks, false},        // and not as itself
+        {"(S) Valve", "valve", false, kNoMarks, true},             // the name after the mark
+        {"(S) Valve", "(s)", false, kNoMarks, false},              // the mark left out
+        {"(S)~Valve", "\"1 valve\"", false, kNoMarks, true},       // the mark ending in "~"
+        {"Valve check", "\"1: valve\"", true, kNoMarks, true},     // the separator alone
+        {"Valve check", "a-1", true, kNoMarks, false},             // no prefix
+        {"Valve check", "\"(u) a-1\"", false, kProcessing, true},  // the unclassified mark
+        {"(S) Valve", "(s)", false, kProcessing, false},           // the name's mark left out
+        {"(S) Valve", "\"(s) a-1.1.1 valve\"", false, kClassified, true}, // the name's mark shown
+        {"Valve check", "\"(c) a-\"", false, kClassified, true},          // the element's mark
+        {"Valve check", "\"(s) a-\"", false, kClassified, false},         // another one
+    };
+    const bool suppress = suppressRiskPrefix;
+    const bool processing = classifiedProcessing;
+    TElement& e = element();
+    e.secClassInfo.markerTexts = "(U)\r\n(C)\r\n(S)";
+    e.secClassInfo.definitionCodes = {TextToCode("U"), TextToCode("C"), TextToCode("S")};
+    e.secClassInfo.definitionCount = 3;
+    tmpl->classified = TextToCode("C");
+    for (const Case& c : cases) {
+        tmpl->name = c.name;
+        suppressRiskPrefix = c.suppressPrefix;
+        classifiedProcessing = c.marks != kNoMarks;
+        if (c.marks == kClassified)
+            e.flags |= kElementFlagClassified;
+        else
+            e.flags &= ~kElementFlagClassified;
+        TFilter filter = resetFilter();
+        filter.searchPhrase = c.phrase;
+        filter.searchFields = filterBit(kSearchNames);
+        ApplyFilterToElements(openList(), filter, fmPrimary, -1);
+        EXPECT_EQ(Passed(element(), 0, *tmpl), c.passes) << c.name << " / " << c.phrase;
+        EXPECT_EQ(MatchSearchPhrase(c.phrase, FormatItemTitle(*tmpl, false)), c.passes)
+            << c.name << " / " << c.phrase;
+    }
+    e.flags &= ~kElementFlagClassified;
+    suppressRiskPrefix = suppress;
+    classifiedProcessing = processing;
 }
 
 TEST_F(QueryTest, HidingSearchResultsKeepsTheOtherQuestions) {

@@ -233,6 +233,104 @@ TEST_F(SearchPhraseTest, MatchingInPlaceAgreesWithTheUpperCasedCopy) {
     EXPECT_FALSE(matchSearchTermsIgnoringCase("a pump and a valve"));
 }
 
+// A question's identifier and a form of its wording are matched apart, the form in place, unless
+// a term starts in the identifier: the answer is that of matching the two put together, for a
+// phrase spanning both, lying in one of them, or with a group's terms split between them, and for
+// every place the identifier may end.
+TEST_F(SearchPhraseTest, PrefixAndTextMatchedApartAgreeWithTheTextPutTogether) {
+    std::string many;
+    for (int i = 0; i < 70; ++i) many += "w" + std::to_string(i) + " ";
+    struct Case {
+        const char* phrase;
+        const char* prefix;
+        const char* text;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"A-01.3 Will", "A-01.3 ", "Will the pump hold?", true},   // spanning both
+        {"a-01.3 will", "A-01.3 ", "WILL the pump hold?", true},   // letter case ignored
+        {".3 W", "A-01.3 ", "Will the pump hold?", true},          // a short span
+        {"a-01.3", "A-01.3 ", "Will the pump hold?", true},        // wholly in the prefix
+        {"a-01.3 ", "A-01.3 ", "", true},                          // the prefix and no text
+        {"pump", "A-01.3 ", "Will the pump hold?", true},          // wholly in the text
+        {"a-01 hold", "A-01.3 ", "Will the pump hold?", true},     // a group split
+        {"a-02 hold", "A-01.3 ", "Will the pump hold?", false},    // one term of it missing
+        {"a-02 | hold", "A-01.3 ", "Will the pump hold?", true},   // one group in the text
+        {"a-02 | 01.3 w", "A-01.3 ", "Will the pump hold?", true}, // another one spanning
+        {"01.3 Wx", "A-01.3 ", "Will the pump hold?", false},      // a span that breaks off
+        {"\"3 will the pump hold?\"", "A-01.3 ", "Will the pump hold?", true},   // a long span
+        {"\"3 will the pump hold?!\"", "A-01.3 ", "Will the pump hold?", false}, // past the end
+        {"valve leak | \"checked point 77\"", "A-3.2.5.12 ", "Was the VALVE leak checked?", true},
+        {"valve leak | \"checked point 77\"", "A-3.2.5.12 ", "Was the VALVE checked?", false},
+        {many.c_str(), "A-01.3 ", "w0", false}, // more terms than tables
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(useSearchPhrase(c.phrase));
+        const std::string together = std::string(c.prefix) + c.text;
+        const bool apart = termStartsInPrefix(c.prefix, c.text)
+                               ? matchSearchTermsIgnoringCase(together)
+                               : matchSearchTermsIgnoringCase(c.text);
+        EXPECT_EQ(apart, c.matches) << c.phrase << " / " << c.prefix << c.text;
+        EXPECT_EQ(matchSearchTermsIgnoringCase(together), c.matches) << c.phrase;
+    }
+    // The identifier ending at every place of a text, for phrases of every kind above.
+    const std::string base = "A-01.3 Will the pump hold? checked point 77, d\xE9p\xF4t";
+    const std::string phrases[] = {"A-01.3 Will",
+                                   "a-01 hold | x",
+                                   "1.3 | d\xC9P\xD4T pump",
+                                   ".3 w, 77",
+                                   "\"3 will the\" 77",
+                                   "\"hold? checked\"",
+                                   "w o l",
+                                   many};
+    for (const std::string& phrase : phrases) {
+        ASSERT_TRUE(useSearchPhrase(phrase));
+        for (size_t split = 0; split <= base.size(); ++split) {
+            const std::string_view prefix = std::string_view(base).substr(0, split);
+            const std::string_view text = std::string_view(base).substr(split);
+            const bool apart = termStartsInPrefix(prefix, text)
+                                   ? matchSearchTermsIgnoringCase(base)
+                                   : matchSearchTermsIgnoringCase(text);
+            EXPECT_EQ(apart, matchSearchTermsIgnoringCase(base)) << phrase << " at " << split;
+        }
+    }
+}
+
+// A phrase none of whose terms may start in a head of identifier bytes matches a text with such a
+// head exactly when it matches the text after it; the others are told apart.
+TEST_F(SearchPhraseTest, TermsThatMayStartInAnIdentifierAreToldApart) {
+    const std::string_view headBytes = "@ABC-0123456789.: ";
+    struct Case {
+        const char* phrase;
+        bool mayStart;
+    };
+    const Case cases[] = {
+        {"valve leak | \"checked point 77\"", false}, // "C" not followed by a head byte
+        {"pump seal, \"cracked weld 12\"", false},
+        {"A-01.3 Will", true},
+        {"b-", true},        // letter case ignored
+        {"pump 7", true},    // one byte
+        {"\" pump\"", true}, // a blank then anything
+        {"\"c pump\"", true},
+        {"\"c\"", true},
+        {"cab", true}, // "C" and "A" both head bytes
+        {"chip", false},
+    };
+    const std::string heads[] = {"A-01.3 ", "B-3.2.5: ", "C-07 ", "@-1. ", " "};
+    const std::string texts[] = {"Will the pump hold?", "pump seal cracked weld 12", "",
+                                 "valve leak", "Cab 7"};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(useSearchPhrase(c.phrase));
+        EXPECT_EQ(termMayStartIn(headBytes), c.mayStart) << c.phrase;
+        if (c.mayStart) continue;
+        for (const std::string& head : heads)
+            for (const std::string& text : texts)
+                EXPECT_EQ(matchSearchTermsIgnoringCase(head + text),
+                          matchSearchTermsIgnoringCase(text))
+                    << c.phrase << " / " << head << text;
+    }
+}
+
 // A short text is read a block at a time, past its end while that stays in the text's memory
 // page. Texts ending right before a page that cannot be read, of every length up to several
 // blocks and with the terms at every place, are matched without a fault and as their
