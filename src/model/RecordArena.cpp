@@ -10,14 +10,7 @@
 #include <utility>
 #include <vector>
 
-// GCC says so with __SANITIZE_ADDRESS__, clang with __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVA_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVA_ASAN 1
-#endif
-#endif
+#include "platform/Sanitizers.h"
 
 #if defined(KORVA_ASAN)
 #include <sanitizer/asan_interface.h>

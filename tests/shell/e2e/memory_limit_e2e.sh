@@ -59,9 +59,15 @@ if [ "${1:-}" = "--inner" ]; then
   sleep 2
   tips="$(xdotool search --onlyvisible --name '^KORVA Tips' 2> /dev/null | tail -1 || true)"
   if [ -n "$tips" ]; then
-    focus "$tips"
-    xdotool key F10
-    gone "KORVA Tips" || fail "the tips stayed open"
+    # On a busy machine the key can reach the tips before they have the keyboard: pressed again
+    # while they stay open.
+    closed=""
+    for _ in 1 2 3; do
+      focus "$tips"
+      xdotool key F10
+      if gone "KORVA Tips"; then closed=1; break; fi
+    done
+    [ -n "$closed" ] || fail "the tips stayed open"
   fi
   main="$(window "KORVA v4")"
   shot main
