@@ -1,7 +1,5 @@
 #include "filtering/FilterApply.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <array>
 #include <thread>
@@ -289,13 +287,6 @@ void storeQuestionResults(FilterMode mode, TElementScratch& scratch, FilterBitSe
 // Testing on several threads
 
 int32_t gScanThreads = 0; // 0: every usable processor
-
-int32_t usableProcessors() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 // Whether the filter's tests only read the elements and the program-wide state.
 bool testsOnlyRead(const TFilter& filter) {

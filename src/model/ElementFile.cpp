@@ -9,10 +9,13 @@
 #include "model/Scramble.h"
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
+#include "platform/WorkOnThreads.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 namespace korva {
@@ -45,6 +48,12 @@ void BodyUnscrambling::clearTo(size_t end) {
     // A piece well inside the second-level cache, large enough that its call costs nothing.
     constexpr size_t kPiece = size_t{64} << 10;
     if (end <= clear) return;
+    if (waitAhead) {
+        const size_t last = (std::min(end, size) - 1 - aheadStart) / kAheadPiece;
+        waitAhead(aheadContext, last);
+        clear = std::min(size, aheadStart + (last + 1) * kAheadPiece);
+        return;
+    }
     const size_t to = std::min(size, std::max(end, clear + kPiece));
     // The keystream's state wraps modulo 2^32 with the position, as the position does here.
     ScrambleBytes(key, static_cast<uint32_t>(position + clear), body + clear, to - clear);
@@ -282,6 +291,53 @@ TElementFileReport encodeBody(const TElement& element, std::string& out, size_t 
     return report;
 }
 
+// A body at least this large is unscrambled by a second thread ahead of the reads, when the
+// program may use a second processor: below it, starting the thread costs more than it saves.
+constexpr size_t kUnscrambleAheadFrom = size_t{1} << 20;
+
+// Reads the records while another thread unscrambles the rest of the body a piece at a time,
+// the reads waiting only for a piece not yet done (or doing it themselves when nobody has taken
+// it). The pieces are taken in order and all that were taken are done by the time this returns
+// or throws, so the unscrambled part stays a run from the body's start and `clear` says how far.
+void readRecordsUnscramblingAhead(BodyUnscrambling& body, BodyReader& reader) {
+    constexpr size_t kPiece = BodyUnscrambling::kAheadPiece;
+    const size_t start = body.clear;
+    const size_t count = (body.size - start + kPiece - 1) / kPiece;
+    std::atomic<size_t> finished{0};
+    struct Settle {
+        BodyUnscrambling& body;
+        size_t start;
+        std::atomic<size_t>& finished;
+        ~Settle() {
+            body.waitAhead = nullptr;
+            body.aheadContext = nullptr;
+            body.clear = std::min(body.size, start + finished.load() * kPiece);
+        }
+    } settle{body, start, finished};
+    const auto work = [&](size_t k) {
+        const size_t from = start + k * kPiece;
+        const size_t length = std::min(kPiece, body.size - from);
+        // The keystream's state wraps modulo 2^32 with the position, as the position does here.
+        ScrambleBytes(body.key, static_cast<uint32_t>(body.position + from), body.body + from,
+                      length);
+        finished.fetch_add(1, std::memory_order_release);
+    };
+    runAlongsideOnThreads(2, count, work, [&](const auto& ready) {
+        using Ready = std::remove_cvref_t<decltype(ready)>;
+        struct Waiting {
+            const Ready& ready;
+            size_t next = 0; // the first piece not yet waited for
+        } waiting{ready};
+        body.aheadStart = start;
+        body.aheadContext = &waiting;
+        body.waitAhead = [](void* context, size_t piece) {
+            auto& w = *static_cast<Waiting*>(context);
+            for (; w.next <= piece; ++w.next) w.ready(w.next);
+        };
+        readRecords(reader);
+    });
+}
+
 } // namespace
 
 } // namespace element_file
@@ -315,7 +371,11 @@ int32_t TElementFileReader::readBody(TElement& element) {
         auto texts = std::make_shared<TextStore>();
         TextStore* const store = texts.get();
         if (record_storage::keepWithArena(std::move(texts))) in.textStore = store;
-        readRecords(reader);
+        if (body.size - body.clear >= kUnscrambleAheadFrom && usableProcessors() > 1) {
+            readRecordsUnscramblingAhead(body, reader);
+        } else {
+            readRecords(reader);
+        }
     } catch (const FileDamaged& damage) {
         error_ = std::string("The element file is damaged: ") + damage.what();
         return kElementReadFailed;

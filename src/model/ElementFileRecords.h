@@ -61,6 +61,12 @@ struct BodyUnscrambling {
     uint32_t key;
     uint32_t position; // of the body's first byte in the file (the keystream's position)
     size_t& clear;
+    // While another thread unscrambles the body ahead of the reads, in pieces of kAheadPiece
+    // bytes from `aheadStart`: waitAhead(aheadContext, k) returns once pieces up to k are done.
+    void (*waitAhead)(void* context, size_t piece) = nullptr;
+    void* aheadContext = nullptr;
+    size_t aheadStart = 0;
+    static constexpr size_t kAheadPiece = size_t{64} << 10;
 
     // Unscrambles at least the first `end` bytes (at most the body's size).
     void clearTo(size_t end);

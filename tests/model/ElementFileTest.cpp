@@ -11,8 +11,11 @@
 #include "platform/Clock.h"
 #include "platform/LoadableModule.h"
 #include "platform/UiServices.h"
+#include "platform/WorkOnThreads.h"
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <algorithm>
 #include <functional>
@@ -415,6 +418,61 @@ TEST_F(ElementFile, ALargeBodyIsReadPieceByPiece) {
         const TElementFileReport report = readElementImage(read, open.substr(0, cut));
         EXPECT_EQ(report.result, kElementReadFailed);
         EXPECT_NE(report.error.find("damaged"), std::string::npos) << report.error;
+    }
+}
+
+// Runs `work` with the calling thread held to one processor, so that the reader finds no second
+// one to unscramble ahead on; the thread's processors are given back afterwards.
+void onOneProcessor(const std::function<void()>& work) {
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    ASSERT_EQ(usableProcessors(), 1);
+    work();
+    ::sched_setaffinity(0, sizeof before, &before);
+}
+
+// A large body is unscrambled by a second thread ahead of the reads when there is a second
+// processor. What is read, and the damage a cut file reports, are the same as on one
+// processor, wherever the cut falls: before, inside or at the edge of a piece the other thread
+// has done, or has not reached yet.
+TEST_F(ElementFile, ALargeBodyReadsTheSameWhileASecondThreadUnscramblesAhead) {
+    auto element = makeFixtureElement(maximumElementShape());
+    const std::string image = Encode(*element);
+    ASSERT_GT(image.size(), size_t{2} << 20);
+    const size_t body = 217;
+    std::vector<size_t> cuts = {body + 65536 + 1, body + 5 * 65536, image.size() - 4096};
+    for (size_t k = 1; k < 8; ++k) cuts.push_back(body + (image.size() - body) * k / 8);
+
+    const auto readAll = [&] {
+        std::vector<std::string> results;
+        TElement read;
+        const TElementFileReport whole = readElementImage(read, image);
+        results.push_back(whole.result == 0 ? Encode(read) : whole.error);
+        for (const size_t cut : cuts) {
+            TElement part;
+            const TElementFileReport report = readElementImage(part, image.substr(0, cut));
+            results.push_back(std::to_string(report.result) + " " + report.error);
+        }
+        return results;
+    };
+    std::vector<std::string> alone;
+    onOneProcessor([&] { alone = readAll(); });
+    const std::vector<std::string> ahead = readAll();
+    EXPECT_EQ(ahead.front(), image);
+    ASSERT_EQ(ahead.size(), alone.size());
+    for (size_t k = 0; k < ahead.size(); ++k) {
+        SCOPED_TRACE(k == 0 ? "the whole file" : "cut at " + std::to_string(cuts[k - 1]));
+        EXPECT_EQ(ahead[k], alone[k]);
+        if (k > 0) {
+            EXPECT_NE(ahead[k].find("damaged"), std::string::npos) << ahead[k];
+        }
     }
 }
 
