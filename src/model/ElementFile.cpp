@@ -291,9 +291,10 @@ TElementFileReport encodeBody(const TElement& element, std::string& out, size_t 
     return report;
 }
 
-// A body at least this large is unscrambled by a second thread ahead of the reads, when the
-// program may use a second processor: below it, starting the thread costs more than it saves.
-constexpr size_t kUnscrambleAheadFrom = size_t{1} << 20;
+// A body at least this large is (un)scrambled partly on a second thread (ahead of the reads, or
+// beside the writer), when the program may use a second processor: below it, starting the
+// thread costs more than it saves.
+constexpr size_t kTwoThreadsFrom = size_t{1} << 20;
 
 // Reads the records while another thread unscrambles the rest of the body a piece at a time,
 // the reads waiting only for a piece not yet done (or doing it themselves when nobody has taken
@@ -338,6 +339,21 @@ void readRecordsUnscramblingAhead(BodyUnscrambling& body, BodyReader& reader) {
     });
 }
 
+// Scrambles a body as ScrambleBytes does, a large one in pieces shared with a second thread
+// when the program may use a second processor (the keystream starts anew at any position).
+void scrambleBody(uint32_t key, uint32_t position, char* body, size_t size) {
+    constexpr size_t kPiece = size_t{256} << 10;
+    if (size < kTwoThreadsFrom || usableProcessors() < 2) {
+        ScrambleBytes(key, position, body, size);
+        return;
+    }
+    runOnThreads(2, (size + kPiece - 1) / kPiece, [&](size_t k) {
+        const size_t from = k * kPiece;
+        ScrambleBytes(key, static_cast<uint32_t>(position + from), body + from,
+                      std::min(kPiece, size - from));
+    });
+}
+
 } // namespace
 
 } // namespace element_file
@@ -371,7 +387,7 @@ int32_t TElementFileReader::readBody(TElement& element) {
         auto texts = std::make_shared<TextStore>();
         TextStore* const store = texts.get();
         if (record_storage::keepWithArena(std::move(texts))) in.textStore = store;
-        if (body.size - body.clear >= kUnscrambleAheadFrom && usableProcessors() > 1) {
+        if (body.size - body.clear >= kTwoThreadsFrom && usableProcessors() > 1) {
             readRecordsUnscramblingAhead(body, reader);
         } else {
             readRecords(reader);
@@ -444,8 +460,8 @@ TElementFileReport encodeElementFile(const TElement& element, std::string& image
     if (report.result != 0) return report;
     // The header goes into the zeroed room in front of the body.
     writeHeaderFields(image, element, persons, milestoneCountWritten(element));
-    ScrambleBytes(scrambleKeyFor(element), static_cast<uint32_t>(kHeaderLength),
-                  image.data() + kHeaderLength, image.size() - kHeaderLength);
+    scrambleBody(scrambleKeyFor(element), static_cast<uint32_t>(kHeaderLength),
+                 image.data() + kHeaderLength, image.size() - kHeaderLength);
     return report;
 }
 

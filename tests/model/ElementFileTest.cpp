@@ -438,11 +438,11 @@ void onOneProcessor(const std::function<void()>& work) {
     ::sched_setaffinity(0, sizeof before, &before);
 }
 
-// A large body is unscrambled by a second thread ahead of the reads when there is a second
-// processor. What is read, and the damage a cut file reports, are the same as on one
-// processor, wherever the cut falls: before, inside or at the edge of a piece the other thread
-// has done, or has not reached yet.
-TEST_F(ElementFile, ALargeBodyReadsTheSameWhileASecondThreadUnscramblesAhead) {
+// A large body is unscrambled by a second thread ahead of the reads, and scrambled in pieces
+// shared with it when written, when there is a second processor. What is read and written, and
+// the damage a cut file reports, are the same as on one processor, wherever the cut falls:
+// before, inside or at the edge of a piece the other thread has done, or has not reached yet.
+TEST_F(ElementFile, ALargeBodyReadsAndWritesTheSameOnASecondThread) {
     auto element = makeFixtureElement(maximumElementShape());
     const std::string image = Encode(*element);
     ASSERT_GT(image.size(), size_t{2} << 20);
