@@ -1,5 +1,6 @@
 #include "platform/WorkOnThreads.h"
 
+#include <malloc.h>
 #include <sched.h>
 
 #include <algorithm>
@@ -11,6 +12,20 @@ int32_t usableProcessors() {
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
     return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+void prepareHelperThreads() {
+    // Every thread allocates from the process's one heap. A thread's first allocation would
+    // otherwise set up a heap of its own, reserving 64 MiB of address space; near a memory
+    // limit that reservation fails and with it every allocation of the thread, although the
+    // heap the other threads use still has room (the work would fail where the same work on
+    // the calling thread succeeds). Small allocations are still served from a cache of each
+    // thread's own without taking the heap's lock.
+    static const bool prepared = [] {
+        ::mallopt(M_ARENA_MAX, 1);
+        return true;
+    }();
+    (void)prepared;
 }
 
 } // namespace korva

@@ -16,6 +16,10 @@ namespace korva {
 // The processors this program may run on (at least one).
 int32_t usableProcessors();
 
+// Called before helper threads are started: their allocations are served from the same memory
+// as the calling thread's, so that a helper can have whatever the calling thread could.
+void prepareHelperThreads();
+
 // Runs work(k) for every k below `count` on `threads` threads (the calling one among them),
 // each taking the next k as it finishes one. An exception of the work is passed on once all
 // have finished.
@@ -36,6 +40,7 @@ template <class Work> void runOnThreads(int32_t threads, size_t count, const Wor
             if (!failure) failure = std::current_exception();
         }
     };
+    prepareHelperThreads();
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<size_t>(threads - 1));
     try {
@@ -86,6 +91,7 @@ void runAlongsideOnThreads(int32_t threads, size_t count, const Work& work,
     auto run = [&] {
         while (takeOne()) {}
     };
+    prepareHelperThreads();
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<size_t>(threads - 1));
     try {
