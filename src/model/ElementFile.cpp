@@ -7,6 +7,7 @@
 #include "model/ElementFileRecords.h"
 #include "model/RecordArena.h"
 #include "model/Scramble.h"
+#include "model/ScrambleStream.h"
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
 #include "platform/WorkOnThreads.h"
@@ -44,6 +45,13 @@ void FieldReader::reach(size_t end) {
     readable_ = unscrambling_->clear;
 }
 
+void BodyUnscrambling::readRest() {
+    const size_t fileSize = position + size;
+    if (!read || *readEnd >= fileSize) return;
+    if (!read(readContext, *readEnd, fileSize)) throw FileCutShort();
+    *readEnd = fileSize;
+}
+
 void BodyUnscrambling::clearTo(size_t end) {
     // A piece well inside the second-level cache, large enough that its call costs nothing.
     constexpr size_t kPiece = size_t{64} << 10;
@@ -55,6 +63,7 @@ void BodyUnscrambling::clearTo(size_t end) {
         return;
     }
     const size_t to = std::min(size, std::max(end, clear + kPiece));
+    if (read && position + to > *readEnd) readRest();
     // The keystream's state wraps modulo 2^32 with the position, as the position does here.
     ScrambleBytes(key, static_cast<uint32_t>(position + clear), body + clear, to - clear);
     clear = to;
@@ -296,32 +305,50 @@ TElementFileReport encodeBody(const TElement& element, std::string& out, size_t 
 // thread costs more than it saves.
 constexpr size_t kTwoThreadsFrom = size_t{1} << 20;
 
-// Reads the records while another thread unscrambles the rest of the body a piece at a time,
-// the reads waiting only for a piece not yet done (or doing it themselves when nobody has taken
-// it). The pieces are taken in order and all that were taken are done by the time this returns
-// or throws, so the unscrambled part stays a run from the body's start and `clear` says how far.
+// Reads the records while another thread reads the rest of the file and unscrambles it a
+// piece at a time, the reads waiting only for a piece not yet done (or doing it themselves when
+// nobody has taken it). Pieces are taken in order; when this returns or throws, every piece
+// taken is finished, those done after one that failed are scrambled back, and `clear` and the
+// read end say how far the body is read and unscrambled from its start.
 void readRecordsUnscramblingAhead(BodyUnscrambling& body, BodyReader& reader) {
     constexpr size_t kPiece = BodyUnscrambling::kAheadPiece;
     const size_t start = body.clear;
     const size_t count = (body.size - start + kPiece - 1) / kPiece;
-    std::atomic<size_t> finished{0};
+    const size_t readBefore = body.read ? *body.readEnd : body.position + body.size;
+    std::vector<std::atomic<uint8_t>> done(count);
+    const auto pieceFrom = [&](size_t k) { return start + k * kPiece; };
+    const auto pieceLength = [&](size_t k) { return std::min(kPiece, body.size - pieceFrom(k)); };
+    const auto scramble = [&](size_t k) {
+        // The keystream's state wraps modulo 2^32 with the position, as the position does here.
+        ScrambleBytes(body.key, static_cast<uint32_t>(body.position + pieceFrom(k)),
+                      body.body + pieceFrom(k), pieceLength(k));
+    };
     struct Settle {
         BodyUnscrambling& body;
-        size_t start;
-        std::atomic<size_t>& finished;
+        std::vector<std::atomic<uint8_t>>& done;
+        size_t readBefore;
+        const decltype(pieceFrom)& from;
+        const decltype(scramble)& scrambleBack;
         ~Settle() {
             body.waitAhead = nullptr;
             body.aheadContext = nullptr;
-            body.clear = std::min(body.size, start + finished.load() * kPiece);
+            size_t run = 0;
+            while (run < done.size() && done[run].load()) ++run;
+            for (size_t k = run + 1; k < done.size(); ++k) {
+                if (done[k].load()) scrambleBack(k);
+            }
+            const size_t end = run < done.size() ? from(run) : body.size;
+            body.clear = end;
+            if (body.read) *body.readEnd = std::max(readBefore, body.position + end);
         }
-    } settle{body, start, finished};
+    } settle{body, done, readBefore, pieceFrom, scramble};
     const auto work = [&](size_t k) {
-        const size_t from = start + k * kPiece;
-        const size_t length = std::min(kPiece, body.size - from);
-        // The keystream's state wraps modulo 2^32 with the position, as the position does here.
-        ScrambleBytes(body.key, static_cast<uint32_t>(body.position + from), body.body + from,
-                      length);
-        finished.fetch_add(1, std::memory_order_release);
+        const size_t fileFrom = std::max(body.position + pieceFrom(k), readBefore);
+        const size_t fileTo = body.position + pieceFrom(k) + pieceLength(k);
+        if (fileFrom < fileTo && !body.read(body.readContext, fileFrom, fileTo))
+            throw FileCutShort();
+        scramble(k);
+        done[k].store(1, std::memory_order_release);
     };
     runAlongsideOnThreads(2, count, work, [&](const auto& ready) {
         using Ready = std::remove_cvref_t<decltype(ready)>;
@@ -365,8 +392,21 @@ using namespace element_file;
 
 TElementFileReader::TElementFileReader(std::string fileBytes) : scrambled_(std::move(fileBytes)) {}
 
-TElementFileReader::TElementFileReader(TFileBuffer fileBytes)
-    : buffer_(std::move(fileBytes)), fromBuffer_(true) {}
+TElementFileReader::TElementFileReader(TFileBuffer fileBytes, size_t filled, TElementStream& source)
+    : buffer_(std::move(fileBytes)), fromBuffer_(true), source_(&source),
+      readEnd_(std::min(filled, buffer_.size())) {}
+
+void TElementFileReader::attachSource(BodyUnscrambling& body) {
+    if (!source_ || readEnd_ >= buffer_.size()) return;
+    body.readContext = this;
+    body.readEnd = &readEnd_;
+    // Called by the thread that reads ahead too: it reads into its own part of the buffer.
+    body.read = [](void* context, size_t from, size_t to) {
+        auto& reader = *static_cast<TElementFileReader*>(context);
+        return reader.source_->ReadAt(static_cast<int64_t>(from), reader.buffer_.data() + from,
+                                      to - from) == to - from;
+    };
+}
 
 int32_t TElementFileReader::readBody(TElement& element) {
     error_.clear();
@@ -377,6 +417,7 @@ int32_t TElementFileReader::readBody(TElement& element) {
     BodyUnscrambling body{scrambledData() + headerLength_,
                           scrambled().size() - static_cast<size_t>(headerLength_), clearKey_,
                           static_cast<uint32_t>(headerLength_), clearEnd_};
+    attachSource(body);
     FieldReader in(body, static_cast<size_t>(headerLength_));
     try {
         in.Seek(bodyPosition_);
@@ -392,8 +433,20 @@ int32_t TElementFileReader::readBody(TElement& element) {
         } else {
             readRecords(reader);
         }
+        // What the records did not reach is read too: a file shorter than its size is not
+        // taken for whole.
+        body.readRest();
+    } catch (const FileCutShort& cut) {
+        error_ = cut.what();
+        return kElementReadFailed;
     } catch (const FileDamaged& damage) {
         error_ = std::string("The element file is damaged: ") + damage.what();
+        // Damage in a file cut short by someone else while it was read is the cut's.
+        try {
+            body.readRest();
+        } catch (const FileCutShort& cut) {
+            error_ = cut.what();
+        }
         return kElementReadFailed;
     } catch (const std::bad_alloc&) {
         error_ = kElementMemoryMessage;

@@ -37,6 +37,11 @@
 
 namespace korva {
 
+class TElementStream;
+namespace element_file {
+struct BodyUnscrambling;
+}
+
 // Result codes of the reader (shared with the open code).
 inline constexpr int32_t kElementReadOk = 0;
 // The reason a read gives when memory ran out (the element is not opened).
@@ -71,11 +76,18 @@ private:
     size_t size_ = 0;
 };
 
+// How much of a larger element file is read before its reader starts: the header and the
+// records read before the body (the server information and the properties) with room to spare.
+inline constexpr size_t kElementFileFirstRead = size_t{256} << 10;
+
 class TElementFileReader {
 public:
     // Takes the whole file: the clear header and the scrambled body.
     explicit TElementFileReader(std::string fileBytes);
-    explicit TElementFileReader(TFileBuffer fileBytes);
+    // Takes a buffer of the whole file's size whose first `filled` bytes are the file's; the
+    // rest is read from `source` as the reads reach it (a large body on the thread that
+    // unscrambles it ahead of them). `source` must stay open while the reader reads.
+    TElementFileReader(TFileBuffer fileBytes, size_t filled, TElementStream& source);
 
     // Reads the 153 header bytes into the element's header fields (kind 'E', identity 100).
     // 0: an element file of this format (versions 8 and later, file type 2 to 4); 2: not an
@@ -120,6 +132,8 @@ public:
 
 private:
     TPropertiesRead readPrelude(TElement& element);
+    // Gives `body` the source of the file's bytes not read yet.
+    void attachSource(element_file::BodyUnscrambling& body);
     std::string_view scrambled() const {
         return fromBuffer_ ? std::string_view(buffer_.data(), buffer_.size())
                            : std::string_view(scrambled_);
@@ -131,6 +145,9 @@ private:
     std::string scrambled_;
     TFileBuffer buffer_;
     bool fromBuffer_ = false;
+    // Without a source every byte of the file is in place; with one, the first readEnd_.
+    TElementStream* source_ = nullptr;
+    size_t readEnd_ = 0;
     uint32_t clearKey_ = 0;
     bool haveClear_ = false;
     size_t clearEnd_ = 0;

@@ -145,6 +145,7 @@ TPropertiesRead TElementFileReader::readPrelude(TElement& element) {
     BodyUnscrambling body{scrambledData() + headerLength_,
                           scrambled().size() - static_cast<size_t>(headerLength_), clearKey_,
                           static_cast<uint32_t>(headerLength_), clearEnd_};
+    attachSource(body);
     FieldReader in(body, static_cast<size_t>(headerLength_));
 
     std::unique_ptr<TSvrInfo> server;
@@ -161,6 +162,9 @@ TPropertiesRead TElementFileReader::readPrelude(TElement& element) {
             const std::string marker = record->Str();
             if (marker != kSecurityMarker) return TPropertiesRead::WrongKey;
         }
+    } catch (const FileCutShort& cut) {
+        error_ = cut.what();
+        return TPropertiesRead::Failed;
     } catch (const FileDamaged& damage) {
         // Under a wrong key the records are noise; only an unsecured file is damaged here.
         if (secured_) return TPropertiesRead::WrongKey;
@@ -179,6 +183,9 @@ TPropertiesRead TElementFileReader::readPrelude(TElement& element) {
     try {
         // The key field of an unsecured file cannot have been confirmed by anyone: dropped.
         readPropertiesFields(*record, element, secured_ ? &storedKey_ : nullptr);
+    } catch (const FileCutShort& cut) {
+        error_ = cut.what();
+        return TPropertiesRead::Failed;
     } catch (const FileDamaged&) {
         // A damaged properties record costs its texts, not the element: reading goes on from
         // where it stopped.

@@ -48,6 +48,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Ends a read: the file ended before the size it had when it was opened, so its bytes could not
+// all be read.
+class FileCutShort : public std::runtime_error {
+public:
+    FileCutShort() : std::runtime_error("The element file could not be read to its end.") {}
+};
+
 inline bool isTrailingBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -67,6 +74,15 @@ struct BodyUnscrambling {
     void* aheadContext = nullptr;
     size_t aheadStart = 0;
     static constexpr size_t kAheadPiece = size_t{64} << 10;
+    // Where the file's bytes not read yet come from: read(readContext, from, to) reads the
+    // file's bytes [from, to) into place (positions in the file), false when the file ended
+    // first; the first `*readEnd` bytes of the file are read. Without it the whole file is.
+    bool (*read)(void* context, size_t from, size_t to) = nullptr;
+    void* readContext = nullptr;
+    size_t* readEnd = nullptr;
+
+    // Reads whatever of the file is not read yet (throws FileCutShort when it cannot).
+    void readRest();
 
     // Unscrambles at least the first `end` bytes (at most the body's size).
     void clearTo(size_t end);

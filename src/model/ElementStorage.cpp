@@ -451,13 +451,20 @@ int32_t ReadElementStream(std::unique_ptr<TElement>& element, TElementStream& st
                          " bytes, more than any element can";
             return fail(kLoadFailed);
         }
+        // A large file's first part is read here, its last byte to see that it is all there,
+        // and the rest as the reader reaches it (a large body on the thread that unscrambles
+        // it ahead of the reads).
         TFileBuffer bytes(static_cast<size_t>(size));
-        if (stream.ReadAt(0, bytes.data(), bytes.size()) != bytes.size()) {
+        const size_t first = std::min(bytes.size(), kElementFileFirstRead);
+        const bool whole = stream.ReadAt(0, bytes.data(), first) == first &&
+                           (first == bytes.size() ||
+                            stream.ReadAt(size - 1, bytes.data() + bytes.size() - 1, 1) == 1);
+        if (!whole) {
             gLastError = "The element file could not be read to its end.";
             return fail(kLoadFailed);
         }
 
-        TElementFileReader reader(std::move(bytes));
+        TElementFileReader reader(std::move(bytes), first, stream);
         const int32_t header = reader.ReadHeader(e);
         if (header == kLoadPreviousVersion) return kLoadPreviousVersion;
         if (header != kLoadOk) {

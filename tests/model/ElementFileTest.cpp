@@ -12,10 +12,9 @@
 #include "platform/LoadableModule.h"
 #include "platform/UiServices.h"
 #include "platform/WorkOnThreads.h"
+#include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
-
-#include <sched.h>
 
 #include <algorithm>
 #include <functional>
@@ -421,23 +420,6 @@ TEST_F(ElementFile, ALargeBodyIsReadPieceByPiece) {
     }
 }
 
-// Runs `work` with the calling thread held to one processor, so that the reader finds no second
-// one to unscramble ahead on; the thread's processors are given back afterwards.
-void onOneProcessor(const std::function<void()>& work) {
-    cpu_set_t before;
-    CPU_ZERO(&before);
-    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
-    int first = 0;
-    while (!CPU_ISSET(first, &before)) ++first;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(first, &one);
-    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-    ASSERT_EQ(usableProcessors(), 1);
-    work();
-    ::sched_setaffinity(0, sizeof before, &before);
-}
-
 // A large body is unscrambled by a second thread ahead of the reads, and scrambled in pieces
 // shared with it when written, when there is a second processor. What is read and written, and
 // the damage a cut file reports, are the same as on one processor, wherever the cut falls:
@@ -463,7 +445,10 @@ TEST_F(ElementFile, ALargeBodyReadsAndWritesTheSameOnASecondThread) {
         return results;
     };
     std::vector<std::string> alone;
-    onOneProcessor([&] { alone = readAll(); });
+    ASSERT_TRUE(testenv::onOneProcessor([&] {
+        ASSERT_EQ(usableProcessors(), 1);
+        alone = readAll();
+    }));
     const std::vector<std::string> ahead = readAll();
     EXPECT_EQ(ahead.front(), image);
     ASSERT_EQ(ahead.size(), alone.size());

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
@@ -712,6 +713,78 @@ TEST_F(ElementStorage, AFailedCopyLeavesTheExistingFile) {
     EXPECT_EQ(ReadFile(folder + "copy.K4e"), "existing");
     EXPECT_FALSE(Exists(folder + "copy.~K4e"));
     EXPECT_FALSE(SaveElementCopy(*element, N(folder + "nofolder/copy.K4e")));
+}
+
+// A file cut short by someone else while it is read: its size says more than its reads give
+// once `readsBefore` reads have been answered whole.
+class CutWhileReadStream final : public TElementStream {
+public:
+    CutWhileReadStream(std::string bytes, size_t cut, int readsBefore)
+        : bytes_(std::move(bytes)), cut_(cut), readsLeft_(readsBefore) {}
+    int64_t Size() const override { return static_cast<int64_t>(bytes_.size()); }
+    size_t ReadAt(int64_t position, void* buffer, size_t count) noexcept override {
+        const size_t end = readsLeft_.fetch_sub(1) > 0 ? bytes_.size() : cut_;
+        const size_t from = std::min(static_cast<size_t>(position), end);
+        const size_t n = std::min(count, end - from);
+        std::memcpy(buffer, bytes_.data() + from, n);
+        return n;
+    }
+    void WriteAt(int64_t, const void*, size_t) override {}
+
+private:
+    std::string bytes_;
+    size_t cut_;
+    std::atomic<int> readsLeft_;
+};
+
+// A large file's reads go on while its records are read (on a second thread when there is a
+// second processor). A file cut short before it is opened, or while it is read, wherever the
+// cut falls, is refused with the same message on one processor and on two, and a damaged file
+// cut short says it was cut; the whole file reads.
+TEST_F(ElementStorage, AFileCutShortBeforeOrWhileItIsReadIsRefusedAndSaysSo) {
+    std::string image;
+    ASSERT_EQ(encodeElementFile(*makeFixtureElement(maximumElementShape()), image).result, 0);
+    std::string damaged = image;
+    std::memset(damaged.data() + 100000, 0xFF, 64); // inside the first part read
+    struct Case {
+        std::string name;
+        const std::string* bytes;
+        size_t cut;
+        int readsBefore;
+        int32_t result;
+    };
+    const size_t size = image.size();
+    const std::vector<Case> cases = {
+        {"whole", &image, size, 0, kLoadOk},
+        {"cut before the open, in the first part", &image, 100000, 0, kLoadFailed},
+        {"cut before the open, near its end", &image, size - 10, 0, kLoadFailed},
+        {"cut while read, after the first part", &image, kElementFileFirstRead + 1000, 3,
+         kLoadFailed},
+        {"cut while read, in the middle", &image, size / 2 + 70000, 3, kLoadFailed},
+        {"cut while read, before its last byte", &image, size - 1, 3, kLoadFailed},
+        {"damaged and cut while read", &damaged, size - 4096, 3, kLoadFailed},
+    };
+    const auto readAll = [&] {
+        std::vector<std::string> results;
+        for (const Case& c : cases) {
+            CutWhileReadStream stream(*c.bytes, c.cut, c.readsBefore);
+            std::unique_ptr<TElement> element;
+            const int32_t result = ReadElementStream(element, stream);
+            results.push_back(std::to_string(result) + " " +
+                              (result == kLoadOk ? "" : lastElementFileError()));
+            EXPECT_EQ(result, c.result) << c.name << ": " << lastElementFileError();
+            EXPECT_EQ(element != nullptr, result == kLoadOk) << c.name;
+            if (result != kLoadOk) {
+                EXPECT_EQ(lastElementFileError(), "The element file could not be read to its end.")
+                    << c.name;
+            }
+        }
+        return results;
+    };
+    const std::vector<std::string> onTwo = readAll();
+    std::vector<std::string> onOne;
+    ASSERT_TRUE(testenv::onOneProcessor([&] { onOne = readAll(); }));
+    EXPECT_EQ(onTwo, onOne);
 }
 
 TEST_F(ElementStorage, StreamsRoundTripAndACopyKeepsTheModifiedFlag) {

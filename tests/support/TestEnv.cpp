@@ -1,5 +1,7 @@
 #include "TestEnv.h"
 
+#include <sched.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,5 +51,20 @@ void removePrivateFolders() {
     std::error_code ec;
     std::filesystem::remove_all(gRoot, ec);
     gRoot.clear();
+}
+
+bool onOneProcessor(const std::function<void()>& work) {
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    if (::sched_getaffinity(0, sizeof before, &before) != 0) return false;
+    int first = 0;
+    while (first < CPU_SETSIZE && !CPU_ISSET(first, &before)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (::sched_setaffinity(0, sizeof one, &one) != 0) return false;
+    work();
+    ::sched_setaffinity(0, sizeof before, &before);
+    return true;
 }
 } // namespace testenv

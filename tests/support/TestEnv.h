@@ -1,6 +1,7 @@
 #pragma once
 // Every test process runs with its own configuration, data and temporary folders, so that
 // no test reads or writes the user's real settings.
+#include <functional>
 #include <string>
 
 namespace testenv {
@@ -22,4 +23,9 @@ void removePrivateFolders();
 void resetLayers();
 // Registers the listener that calls resetLayers before every test.
 void resetLayersBeforeEachTest();
+
+// Runs `work` with the calling thread held to one of its processors (so that work that would
+// share itself out over a second thread finds none) and gives it its processors back after.
+// False, with nothing run, when the thread's processors cannot be set.
+bool onOneProcessor(const std::function<void()>& work);
 } // namespace testenv
