@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <system_error>
 
 namespace korva {
 
@@ -14,7 +15,7 @@ int32_t usableProcessors() {
     return static_cast<int32_t>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-void prepareHelperThreads() {
+std::vector<std::thread> startHelperThreads(int32_t count, const std::function<void()>& run) {
     // Every thread allocates from the process's one heap. A thread's first allocation would
     // otherwise set up a heap of its own, reserving 64 MiB of address space; near a memory
     // limit that reservation fails and with it every allocation of the thread, although the
@@ -26,6 +27,14 @@ void prepareHelperThreads() {
         return true;
     }();
     (void)prepared;
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<size_t>(std::max(count, 0)));
+    try {
+        for (int32_t t = 0; t < count; ++t) helpers.emplace_back(run);
+    } catch (const std::system_error&) {
+        // No more threads to be had.
+    }
+    return helpers;
 }
 
 } // namespace korva

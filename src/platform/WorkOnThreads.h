@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -16,9 +16,10 @@ namespace korva {
 // The processors this program may run on (at least one).
 int32_t usableProcessors();
 
-// Called before helper threads are started: their allocations are served from the same memory
-// as the calling thread's, so that a helper can have whatever the calling thread could.
-void prepareHelperThreads();
+// Starts up to `count` threads running `run`, as many as can be had (none when none can).
+// Their allocations are served from the same memory as the calling thread's, so that a helper
+// can have whatever the calling thread could.
+std::vector<std::thread> startHelperThreads(int32_t count, const std::function<void()>& run);
 
 // Runs work(k) for every k below `count` on `threads` threads (the calling one among them),
 // each taking the next k as it finishes one. An exception of the work is passed on once all
@@ -40,14 +41,8 @@ template <class Work> void runOnThreads(int32_t threads, size_t count, const Wor
             if (!failure) failure = std::current_exception();
         }
     };
-    prepareHelperThreads();
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<size_t>(threads - 1));
-    try {
-        for (int32_t t = 1; t < threads; ++t) helpers.emplace_back(run);
-    } catch (const std::system_error&) {
-        // No more threads to be had: those started and this one do the work.
-    }
+    // Those started and this one do the work.
+    std::vector<std::thread> helpers = startHelperThreads(threads - 1, run);
     run();
     for (std::thread& helper : helpers) helper.join();
     if (failure) std::rethrow_exception(failure);
@@ -91,14 +86,8 @@ void runAlongsideOnThreads(int32_t threads, size_t count, const Work& work,
     auto run = [&] {
         while (takeOne()) {}
     };
-    prepareHelperThreads();
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<size_t>(threads - 1));
-    try {
-        for (int32_t t = 1; t < threads; ++t) helpers.emplace_back(run);
-    } catch (const std::system_error&) {
-        // No more threads to be had: those started and this one do the work.
-    }
+    // Those started and this one do the work.
+    std::vector<std::thread> helpers = startHelperThreads(threads - 1, run);
     struct Join {
         std::vector<std::thread>& helpers;
         std::atomic<size_t>& next;

@@ -1,6 +1,8 @@
 #include "TestEnv.h"
 
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -66,5 +68,43 @@ bool onOneProcessor(const std::function<void()>& work) {
     work();
     ::sched_setaffinity(0, sizeof before, &before);
     return true;
+}
+
+uint64_t addressSpaceInUse() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+ChildReport runInChild(const std::function<std::string()>& work) {
+    ChildReport report;
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return report;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        return report;
+    }
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        const std::string text = work();
+        const ssize_t written = ::write(pipeEnds[1], text.data(), text.size());
+        ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        report.text.append(buffer, static_cast<size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+        report.exited = true;
+        report.status = WEXITSTATUS(status);
+    }
+    return report;
 }
 } // namespace testenv

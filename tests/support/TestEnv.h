@@ -1,6 +1,7 @@
 #pragma once
 // Every test process runs with its own configuration, data and temporary folders, so that
 // no test reads or writes the user's real settings.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -28,4 +29,16 @@ void resetLayersBeforeEachTest();
 // share itself out over a second thread finds none) and gives it its processors back after.
 // False, with nothing run, when the thread's processors cannot be set.
 bool onOneProcessor(const std::function<void()>& work);
+
+// The address space the process has in use, in bytes (VmSize).
+uint64_t addressSpaceInUse();
+
+// What work(), run in a child process of this one, returned; `exited` is false when the child
+// did not end by itself (it was killed or crashed), and `status` is its exit status.
+struct ChildReport {
+    bool exited = false;
+    int status = -1;
+    std::string text;
+};
+ChildReport runInChild(const std::function<std::string()>& work);
 } // namespace testenv

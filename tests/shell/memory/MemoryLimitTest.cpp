@@ -158,15 +158,6 @@ namespace korva {
 namespace {
 
 // The process's address space in use, in bytes.
-uint64_t addressSpace() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
-    }
-    return 0;
-}
-
 TEST(MemoryLimit, ABatchThatRunsOutOfMemoryStopsOpeningAndSaysSoOnce) {
     const std::string folder = testenv::makeScratchFolder() + "/";
     std::string image;
@@ -189,12 +180,7 @@ TEST(MemoryLimit, ABatchThatRunsOutOfMemoryStopsOpeningAndSaysSoOnce) {
         std::ofstream(path, std::ios::binary) << image;
         ASSERT_EQ(OpenElementFile(platform::NativePath(path)), kLoadOk);
     }
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeEnds[0]);
+    const testenv::ChildReport child = testenv::runInChild([&]() -> std::string {
         platform::ScriptedUi ui;
         platform::setUi(&ui);
         MainWorkspace workspace;
@@ -203,9 +189,8 @@ TEST(MemoryLimit, ABatchThatRunsOutOfMemoryStopsOpeningAndSaysSoOnce) {
             service::kOpenFiles, [&workspace](const std::vector<platform::NativePath>& list) {
                 workspace.openElementList(list, false, 0, false);
             });
-        std::string report;
         try {
-            const rlimit limit{addressSpace() + image.size() / 2, RLIM_INFINITY};
+            const rlimit limit{testenv::addressSpaceInUse() + image.size() / 2, RLIM_INFINITY};
             ::setrlimit(RLIMIT_AS, &limit);
             workspace.openEach(names);
             const int32_t opened = gElementCount - 2;
@@ -215,26 +200,17 @@ TEST(MemoryLimit, ABatchThatRunsOutOfMemoryStopsOpeningAndSaysSoOnce) {
                 const TElement* e = gElements[static_cast<size_t>(i)].get();
                 whole = whole && e != nullptr && e->riskTypes[1].itemCount > 0;
             }
-            report = std::to_string(opened) + "\n" + std::to_string(ui.calls().size()) + "\n" +
-                     (whole ? "whole" : "broken") + "\n" +
-                     (ui.calls().empty() ? "" : ui.calls().back().text);
+            return std::to_string(opened) + "\n" + std::to_string(ui.calls().size()) + "\n" +
+                   (whole ? "whole" : "broken") + "\n" +
+                   (ui.calls().empty() ? "" : ui.calls().back().text);
         } catch (const std::exception& e) {
-            report = std::string("exception: ") + e.what();
+            return std::string("exception: ") + e.what();
         }
-        const ssize_t written = ::write(pipeEnds[1], report.data(), report.size());
-        ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-    }
-    ::close(pipeEnds[1]);
-    std::string report;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, static_cast<size_t>(n));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    });
     classifiedProcessing = classified;
-    ASSERT_TRUE(WIFEXITED(status)) << report;
-    ASSERT_EQ(WEXITSTATUS(status), 0) << report;
+    const std::string& report = child.text;
+    ASSERT_TRUE(child.exited) << report;
+    ASSERT_EQ(child.status, 0) << report;
     while (gElementCount > 0) {
         std::unique_ptr<TElement> element = removeOpenElement(gElementCount - 1);
         CloseElement(element);
@@ -401,7 +377,7 @@ TEST(MemoryReserve, GivesItsRoomBackAndIsTakenAgainOnlyWithRoomToSpare) {
         };
         platform::MemoryReserve reserve;
         check(reserve.hold(64 * kMiB), 0);
-        const rlimit limit{addressSpace() + 48 * kMiB, RLIM_INFINITY};
+        const rlimit limit{testenv::addressSpaceInUse() + 48 * kMiB, RLIM_INFINITY};
         ::setrlimit(RLIMIT_AS, &limit);
         check(!platform::addressSpaceAvailable(96 * kMiB), 1);
         reserve.release();
