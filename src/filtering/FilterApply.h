@@ -33,20 +33,44 @@ void ApplyFilterToElements(const OpenElements& elements, const TFilter& filter, 
 void EnforceFilter(const OpenElements& elements, const TFilter& filter, FilterMode mode,
                    int32_t elementIndex);
 
+// What a batch of filter applications does with the tables the evaluation reads from the
+// records of an element: the order of its items by category, their levels and the milestones
+// they begin at, each template's question range, each question's running number and whether
+// both its forms are hidden.
+enum class FilterTables : uint8_t {
+    // The applications share the tables of the batch this one is opened in. Outside every
+    // batch they read the records first, and kept tables are forgotten.
+    Join,
+    // The applications read the records first; when the batch is over their tables are kept
+    // until something forgets them (forgetKeptFilterTables, or an application outside every
+    // batch). The refresh that recomputes the levels keeps them.
+    Keep,
+    // The applications start from the kept tables, for a caller that knows that nothing has
+    // changed the open elements since they were kept. Before its first use in the batch, an
+    // element's table is compared with the element's category and item blocks (which record
+    // lies in which slot, the item and question counts), and read again on any difference.
+    Reuse,
+};
+
 // While one lives, the filter applications reuse what the first of them read from the records
-// of an element: the order of its items by category, their levels, each template's question
-// range, each question's running number and whether both its forms are hidden. The records are
-// then read once for all the applications instead of once each. The caller makes sure that
-// nothing else changes the open elements, or opens or closes one, while the batch lives: the
-// main window's refresh applies the primary and the highlight filter inside one. Batches may
-// nest.
+// of an element (see FilterTables). The records are then read once for all the applications
+// instead of once each. The caller makes sure that nothing else changes the open elements, or
+// opens or closes one, while the batch lives: the main window's refresh applies the primary
+// and the highlight filter inside one. Batches may nest.
 class TFilterApplicationBatch {
 public:
-    TFilterApplicationBatch();
+    explicit TFilterApplicationBatch(FilterTables tables = FilterTables::Join);
     ~TFilterApplicationBatch();
     TFilterApplicationBatch(const TFilterApplicationBatch&) = delete;
     TFilterApplicationBatch& operator=(const TFilterApplicationBatch&) = delete;
+
+private:
+    FilterTables tables_;
 };
+
+// Said by whatever may have changed the open elements without a refresh that recomputes the
+// levels: the next application reads the records again.
+void forgetKeptFilterTables();
 
 // True when the two filters have the same criteria. The page senses, the operator, the impact
 // area, the description and the Report Options are not compared; the searched fields count
