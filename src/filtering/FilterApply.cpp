@@ -29,21 +29,7 @@ constexpr char kHiddenForm = '*';
 // or question takes a few here: a shorter distance left the tests waiting on them.
 constexpr int32_t kPrefetchDistance = 32;
 
-// One item of a group as the evaluation found it, in category order.
-struct TItemEntry {
-    TItem* item = nullptr;
-    TCategory* category = nullptr;
-    TTemplate* tmpl = nullptr;  // process risks
-    TProdRisk* risk = nullptr;  // product risks and problems
-    char level = 0;             // the item's risk level
-    bool tested = false;        // the page tests ran for it in the last evaluation
-    uint8_t beginMilestone = 0; // the item's beginActivityMS
-    int32_t firstQuestion = 0;  // templates: 1-based index of the first question, 0 none
-    uint16_t questionCount = 0;
-    uint16_t categoryNumber = 0; // 1-based
-    uint16_t itemNumber = 0;     // 1-based position in the group's item list
-    uint16_t position = 0;       // the item's bit
-};
+using TItemEntry = TFilterItemEntry;
 
 // Work space of one element while filters are applied. The tables let the later steps of an
 // application (question results, folding, rows) run without visiting the records again. They
@@ -265,6 +251,8 @@ void collectItems(TRiskType& group, int32_t g, std::vector<TItemEntry>& table, V
             entry.position = item->position;
             entry.level = item->level;
             entry.beginMilestone = item->beginActivityMS;
+            entry.weight = item->weight;
+            entry.classified = item->classified;
             entry.category = category;
             if (g == 0 && (entry.tmpl = templateRecord(item))) {
                 entry.firstQuestion = entry.tmpl->firstQuestion;
@@ -597,6 +585,16 @@ TFilterApplicationBatch::TFilterApplicationBatch(FilterTables tables) : tables_(
 
 TFilterApplicationBatch::~TFilterApplicationBatch() {
     closeBatch(tables_);
+}
+
+std::span<const TFilterItemEntry> keptFilterItems(const TElement& element, int32_t index,
+                                                  int32_t g) {
+    if (!gTablesKept || gBatchDepth != 0 || index < 0 || g < 0 || g >= kGroupCount ||
+        static_cast<size_t>(index) >= gScratch.size())
+        return {};
+    const TElementScratch& scratch = gScratch[static_cast<size_t>(index)];
+    if (scratch.tablesOf != &element) return {};
+    return scratch.items[static_cast<size_t>(g)];
 }
 
 void forgetKeptFilterTables() {

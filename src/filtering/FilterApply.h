@@ -15,6 +15,7 @@
 // (the elements are only read there; every result is written into the elements on the calling
 // thread afterwards, in element order), with the same results as testing them one by one.
 #include <cstdint>
+#include <span>
 
 #include "model/Element.h"
 #include "registry/OpenElements.h"
@@ -33,10 +34,28 @@ void ApplyFilterToElements(const OpenElements& elements, const TFilter& filter, 
 void EnforceFilter(const OpenElements& elements, const TFilter& filter, FilterMode mode,
                    int32_t elementIndex);
 
+// One item of a group as the filter tables hold it, in category order.
+struct TFilterItemEntry {
+    TItem* item = nullptr;
+    TCategory* category = nullptr;
+    TTemplate* tmpl = nullptr;  // process risks
+    TProdRisk* risk = nullptr;  // product risks and problems
+    char level = 0;             // the item's risk level
+    bool tested = false;        // the page tests ran for it in the last evaluation
+    uint8_t beginMilestone = 0; // the item's beginActivityMS
+    int32_t firstQuestion = 0;  // templates: 1-based index of the first question, 0 none
+    int32_t weight = 0;         // the item's weight
+    int32_t classified = 0;     // and its classification
+    uint16_t questionCount = 0;
+    uint16_t categoryNumber = 0; // 1-based
+    uint16_t itemNumber = 0;     // 1-based position in the group's item list
+    uint16_t position = 0;       // the item's bit
+};
+
 // What a batch of filter applications does with the tables the evaluation reads from the
-// records of an element: the order of its items by category, their levels and the milestones
-// they begin at, each template's question range, each question's running number and whether
-// both its forms are hidden.
+// records of an element: the order of its items by category, their levels, weights,
+// classifications and the milestones they begin at, each template's question range, each
+// question's running number and whether both its forms are hidden.
 enum class FilterTables : uint8_t {
     // The applications share the tables of the batch this one is opened in. Outside every
     // batch they read the records first, and kept tables are forgotten.
@@ -67,6 +86,14 @@ public:
 private:
     FilterTables tables_;
 };
+
+// The items of group `g` of `element`, the open element at `index` of the list the filters
+// were applied to, as the kept tables hold them (every item a category's range reaches, in
+// category order, once per range); empty when none are kept for it. For the read-only passes
+// of the refresh after a filter change, while the levels are current and no application runs;
+// any thread.
+std::span<const TFilterItemEntry> keptFilterItems(const TElement& element, int32_t index,
+                                                  int32_t g);
 
 // Said by whatever may have changed the open elements without a refresh that recomputes the
 // levels: the next application reads the records again.

@@ -190,8 +190,9 @@ int32_t refreshDisplayAfterFilterChange(uint8_t filterKind, uint8_t& warningPane
             const TElement* element = gElements[k].get();
             if (element == nullptr) return;
             ElementScan& scan = gScans[k];
-            computeElementRollUp(*element, scan.rollUp);
-            prepareElementRows(columns, *element, scan.rows);
+            // The levels are current: the filter tables kept with them hold the items' levels.
+            computeElementRollUp(*element, scan.rollUp, static_cast<int32_t>(k));
+            prepareElementRows(columns, *element, scan.rows, static_cast<int32_t>(k));
             rollUps[k] = &scan.rollUp;
             rows[k] = &scan.rows;
         },

@@ -302,7 +302,8 @@ TEST_F(DisplayRefreshTest, FilterChangeLeavesWhatTheFullRefreshLeaves) {
 // An edit followed by the refresh the program makes after it, then a filter change: the
 // change, which starts from the filter tables of the last recomputation, leaves what a full
 // refresh leaves. The edits change what the tables hold: a level (through the weight the
-// recomputation rates), a question's forms, the items of a category.
+// recomputation rates), a question's forms, the items of a category (one item is then outside
+// every category's range, which the tables do not list), an item's marking.
 TEST_F(DisplayRefreshTest, EditThenFilterChangeLeavesWhatTheFullRefreshLeaves) {
     struct Edit {
         const char* name;
@@ -317,12 +318,23 @@ TEST_F(DisplayRefreshTest, EditThenFilterChangeLeavesWhatTheFullRefreshLeaves) {
              e.riskTypes[0].questions[0]->futureForm = "*";
          }},
         {"category range cut", true,
-         [](TElement& e) { --e.riskTypes[1].categories[0]->itemCount; }},
+         [](TElement& e) {
+             // The item left out carries the element's only marking.
+             for (TRiskType& group : e.riskTypes)
+                 for (int32_t i = 0; i < group.itemCount; ++i) group.items[i]->classified = 0;
+             TCategory& category = *e.riskTypes[1].categories[0];
+             --category.itemCount;
+             e.riskTypes[1].items[category.firstItem - 1 + category.itemCount]->classified =
+                 static_cast<int32_t>(e.secClassInfo.definitionCodes[1]);
+         }},
+        {"marking", true, [](TElement& e) { e.riskTypes[1].items[1]->classified = 1; }},
     };
+    const bool weighted = useAdvancedWeighting;
     for (const int32_t threads : {1, 4}) {
         for (const Edit& edit : edits) {
             for (const FilterEdit& filterEdit : kFilterEdits) {
                 initDisplayModelState();
+                useAdvancedWeighting = threads > 1; // the weights count only then
                 for (auto& element : elementsToRefresh()) appendOpenElement(element);
                 setFilterScanThreads(threads);
                 uint8_t warnings = 0;
@@ -356,6 +368,7 @@ TEST_F(DisplayRefreshTest, EditThenFilterChangeLeavesWhatTheFullRefreshLeaves) {
         }
     }
     setFilterScanThreads(0);
+    useAdvancedWeighting = weighted;
 }
 
 // The refresh with recomputation reads what the rows need from each element as it finishes
