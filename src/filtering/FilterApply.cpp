@@ -467,7 +467,9 @@ void evaluate(const OpenElements& elements, const TFilter& filter, FilterMode mo
     if (!filter.searchPhrase.empty()) useSearchPhrase(filter.searchPhrase);
     // Each element's results are made beside it, question results and rows included, and
     // stored into the elements afterwards on this thread.
+    const TScanPlacement placement;
     runOnThreads(threads, inScope.size(), [&](size_t k) {
+        placement.enter();
         const int32_t e = inScope[k];
         TElement& element = *ElementAt(elements, e);
         TElementScratch& scratch = scratchFor(e, elementIndex);
@@ -557,6 +559,22 @@ int32_t elementScanThreads(int32_t elements) {
 
 int32_t filterScanThreadsFor(const TFilter& filter, int32_t elements) {
     return testsOnlyRead(filter) ? elementScanThreads(elements) : 1;
+}
+
+TScanPlacement::TScanPlacement()
+    : starter_(std::this_thread::get_id()), processor_(::sched_getcpu()) {}
+
+void TScanPlacement::enter() const {
+    // Helper threads live for one scan: a thread moved once for this placement stays moved.
+    thread_local const TScanPlacement* placed = nullptr;
+    if (placed == this || processor_ < 0 || std::this_thread::get_id() == starter_) return;
+    placed = this;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return;
+    if (processor_ >= CPU_SETSIZE || !CPU_ISSET(processor_, &set) || CPU_COUNT(&set) < 2) return;
+    CPU_CLR(processor_, &set);
+    ::sched_setaffinity(0, sizeof set, &set); // a refusal leaves the thread where it is
 }
 
 void SetFilterElementCount(int32_t count) {

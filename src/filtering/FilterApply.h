@@ -16,6 +16,7 @@
 // thread afterwards, in element order), with the same results as testing them one by one.
 #include <cstdint>
 #include <span>
+#include <thread>
 
 #include "model/Element.h"
 #include "registry/OpenElements.h"
@@ -118,6 +119,25 @@ void setFilterScanThreads(int32_t threads);
 // each template's likelihood, and the person and user-defined-field criteria go through
 // program-wide look-up state.
 int32_t filterScanThreadsFor(const TFilter& filter, int32_t elements);
+
+// Keeps the helper threads of a scan off the processor of the thread that started it. A helper
+// started while the other processors are busy for a moment (the display server repainting after
+// a dialog closed) begins on the processor of the thread that started it, and may share it for
+// the whole scan while another one stands idle: the scan then takes as long as on one thread.
+// Made on the starting thread just before the scan; `enter` is called at the start of each
+// piece of work, on whichever thread runs it.
+class TScanPlacement {
+public:
+    TScanPlacement();
+    // On a helper thread, the first time: the thread leaves the starting thread's processor for
+    // the others it may run on (nothing when there are no others). Nothing on the starting
+    // thread.
+    void enter() const;
+
+private:
+    std::thread::id starter_;
+    int32_t processor_ = -1; // where the starting thread ran, -1 not known
+};
 
 // Releases the work space (tests, program end).
 void resetFilterApplyState();

@@ -184,9 +184,11 @@ int32_t refreshDisplayAfterFilterChange(uint8_t filterKind, uint8_t& warningPane
     // display counts) is written in one go. Each step writes only its own element, and a scan
     // reads only its own, so this leaves what the steps one after the other over all elements
     // leave.
+    const TScanPlacement placement;
     runAlongsideOnThreads(
         elementScanThreads(gElementCount), count,
         [&](size_t k) {
+            placement.enter();
             const TElement* element = gElements[k].get();
             if (element == nullptr) return;
             ElementScan& scan = gScans[k];

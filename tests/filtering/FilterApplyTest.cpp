@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <thread>
+
 #include "fixtures/FilterFixtures.h"
 
 namespace korva {
@@ -681,6 +685,37 @@ TEST_F(FilterTest, KeptTablesAfterAnEditGiveTheResultsOfReadingTheRecords) {
         }
     }
     setFilterScanThreads(0);
+}
+
+// A helper thread of a scan leaves the processor the starting thread ran on, for the others it
+// may use; the starting thread stays where it may run.
+TEST(ScanPlacement, HelpersLeaveTheStartingThreadsProcessor) {
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "one processor";
+    // The starting thread held on one processor while the placement notes it.
+    int32_t processor = 0;
+    while (!CPU_ISSET(processor, &before)) ++processor;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const TScanPlacement placement;
+    ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+    placement.enter();
+    cpu_set_t starter;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof starter, &starter), 0);
+    EXPECT_TRUE(CPU_EQUAL(&starter, &before));
+
+    cpu_set_t helper;
+    CPU_ZERO(&helper);
+    std::thread([&] {
+        placement.enter();
+        placement.enter(); // once is enough
+        ::sched_getaffinity(0, sizeof helper, &helper);
+    }).join();
+    EXPECT_FALSE(CPU_ISSET(processor, &helper));
+    EXPECT_EQ(CPU_COUNT(&helper), CPU_COUNT(&before) - 1);
 }
 
 TEST_F(FilterTest, WorkSpaceGrowsBeyondTheStartSize) {
