@@ -27,25 +27,13 @@ constexpr char kHiddenForm = '*';
 // or question takes a few here: a shorter distance left the tests waiting on them.
 constexpr int32_t kPrefetchDistance = 32;
 
-// One item of a group as the evaluation found it, in category order.
-struct TItemEntry {
-    TItem* item = nullptr;
-    TCategory* category = nullptr;
-    TTemplate* tmpl = nullptr; // process risks
-    TProdRisk* risk = nullptr; // product risks and problems
-    char level = 0;            // the item's risk level
-    int32_t firstQuestion = 0; // templates: 1-based index of the first question, 0 none
-    uint16_t questionCount = 0;
-    uint16_t categoryNumber = 0; // 1-based
-    uint16_t itemNumber = 0;     // 1-based position in the group's item list
-    uint16_t position = 0;       // the item's bit
-    bool tested = false;         // the page tests ran for it in the last evaluation
-};
+using TItemEntry = TFilterItemEntry;
 
 // Work space of one element while filters are applied. The tables let the later steps of an
 // application (question results, folding, rows) run without visiting the records again. They
 // are built by the first evaluation of an application, or of a batch of applications, and
-// used by the later ones; they stay allocated between applications.
+// used by the later ones; they stay allocated between applications, and in use too when a
+// batch kept them (FilterTables).
 struct TElementScratch {
     std::vector<uint8_t> marks; // question marks by running question number
     // The item results of a test on a helper thread, stored into the element afterwards, and
@@ -65,6 +53,12 @@ struct TElementScratch {
     std::vector<uint8_t> hiddenQuestions;  // by question block index: both forms "*"
     std::array<std::vector<TItemEntry>, kGroupCount> items;
     const TElement* tablesOf = nullptr; // the element the tables describe, while they may be used
+    // Kept tables are compared with the element's blocks before their first use in a batch
+    // that reuses them (tablesStillFit).
+    bool checkBeforeUse = false;
+    std::array<uint16_t, kGroupCount> itemCounts{};     // the groups' item counts
+    std::array<uint16_t, kGroupCount> categoryCounts{}; // and category counts
+    int32_t questionCount = 0;                          // the process-risk group's questions
 };
 
 std::vector<TElementScratch> gScratch;
@@ -73,19 +67,48 @@ std::vector<TElementScratch> gScratch;
 // instead of each reading and writing its own.
 TElementScratch gOneElementScratch;
 
-// Open batches (an application counts as one); when the last one closes, the tables are
-// forgotten, since the elements may change afterwards.
+// Open batches (an application counts as one). When the last one closes, the tables are
+// forgotten, since the elements may change afterwards, unless a batch kept them
+// (FilterTables::Keep) and nothing has forgotten them since.
 int32_t gBatchDepth = 0;
+bool gTablesKept = false;
 
-void openBatch() {
+void forgetTables() {
+    for (TElementScratch& scratch : gScratch) scratch.tablesOf = nullptr;
+    gOneElementScratch.tablesOf = nullptr;
+}
+
+void openBatch(FilterTables tables) {
+    switch (tables) {
+    case FilterTables::Join:
+        // Outside every batch nobody vouches for kept tables: the elements may have changed.
+        if (gBatchDepth == 0) {
+            gTablesKept = false;
+            forgetTables();
+        }
+        break;
+    case FilterTables::Keep:
+        // The elements may just have changed: the records are read again.
+        gTablesKept = false;
+        forgetTables();
+        break;
+    case FilterTables::Reuse:
+        // The kept tables are checked against the elements' blocks before they are used.
+        for (TElementScratch& scratch : gScratch) scratch.checkBeforeUse = true;
+        break;
+    }
     ++gBatchDepth;
 }
 
-void closeBatch() {
-    if (gBatchDepth > 0 && --gBatchDepth == 0) {
-        for (TElementScratch& scratch : gScratch) scratch.tablesOf = nullptr;
+void closeBatch(FilterTables tables) {
+    if (gBatchDepth <= 0) return;
+    --gBatchDepth;
+    if (tables == FilterTables::Keep) gTablesKept = true;
+    if (gBatchDepth > 0) return;
+    if (!gTablesKept)
+        forgetTables();
+    else // the one-element work space serves every element in turn and is never kept
         gOneElementScratch.tablesOf = nullptr;
-    }
 }
 
 bool InScope(int32_t index, int32_t elementIndex) {
@@ -124,6 +147,41 @@ bool isHiddenForm(std::string_view form) {
     return form.size() == 1 && form[0] == kHiddenForm;
 }
 
+// Whether kept tables still fit the element: the same counts, and the same records in the same
+// slots of the category and item blocks in the category order the tables list them in. Only
+// the blocks and the categories are read, not the item or question records.
+bool tablesStillFit(const TElementScratch& scratch, const TElement& element) {
+    if (element.riskTypes[0].questionCount != scratch.questionCount) return false;
+    for (int32_t g = 0; g < kGroupCount; ++g) {
+        const size_t at = static_cast<size_t>(g);
+        const TRiskType& group = element.riskTypes[at];
+        if (group.itemCount != scratch.itemCounts[at] ||
+            group.categoryCount != scratch.categoryCounts[at])
+            return false;
+        const std::vector<TItemEntry>& table = scratch.items[at];
+        const int32_t categories = std::min<int32_t>(group.categoryCount, kMaxCategories);
+        const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
+        size_t next = 0;
+        for (int32_t c = 1; c <= categories; ++c) {
+            const TCategory* category = group.categories.Get(c - 1);
+            if (!category) continue;
+            for (int32_t k = 0; k < category->itemCount; ++k) {
+                const int32_t index = category->firstItem - 1 + k;
+                if (index < 0 || index >= items) break;
+                const TItem* item = group.items.Get(index);
+                if (!item) continue;
+                if (next >= table.size()) return false;
+                const TItemEntry& entry = table[next++];
+                if (entry.item != item || entry.category != category || entry.categoryNumber != c ||
+                    entry.itemNumber != index + 1)
+                    return false;
+            }
+        }
+        if (next != table.size()) return false;
+    }
+    return true;
+}
+
 // Zero-filled question marks, one bit per running question number, and the question tables
 // unless the batch has them already. The records are read in block order, fetched a few
 // ahead, which costs far less than reading them one by one wherever a template needs them.
@@ -132,6 +190,10 @@ void prepareElement(TElementScratch& scratch, const TElement& element) {
     const int32_t questions = std::clamp<int32_t>(process.questionCount, 0, kMaxQuestions);
     const int32_t bytes = (questions + process.itemCount + 1) / 8 + 1;
     scratch.marks.assign(static_cast<size_t>(std::max(bytes, kFilterBitSetBytes)), 0);
+    if (scratch.tablesOf == &element && scratch.checkBeforeUse) {
+        scratch.checkBeforeUse = false;
+        if (!tablesStillFit(scratch, element)) scratch.tablesOf = nullptr;
+    }
     if (scratch.tablesOf == &element) return;
     // The item tables are rebuilt by the evaluation that follows.
     for (auto& table : scratch.items) table.clear();
@@ -186,6 +248,9 @@ void collectItems(TRiskType& group, int32_t g, std::vector<TItemEntry>& table, V
             entry.itemNumber = static_cast<uint16_t>(index + 1);
             entry.position = item->position;
             entry.level = item->level;
+            entry.beginMilestone = item->beginActivityMS;
+            entry.weight = item->weight;
+            entry.classified = item->classified;
             entry.category = category;
             if (g == 0 && (entry.tmpl = templateRecord(item))) {
                 entry.firstQuestion = entry.tmpl->firstQuestion;
@@ -247,7 +312,7 @@ void testItems(const TFilter& filter, FilterMode mode, TElement& element, TEleme
             // A one-time assessment hides process risks still to be determined and those that
             // begin before the current milestone; their marked questions bring them back.
             if (oneTimeRule && g == 0 &&
-                (entry.level == 'T' || item.beginActivityMS < currentMilestone))
+                (entry.level == 'T' || entry.beginMilestone < currentMilestone))
                 filterbits::Clear(bits, entry.position);
         };
         std::vector<TItemEntry>& table = scratch.items[static_cast<size_t>(g)];
@@ -257,6 +322,14 @@ void testItems(const TFilter& filter, FilterMode mode, TElement& element, TEleme
         } else {
             collectItems(group, g, table, [&](TCategory&, TItemEntry& entry) { test(entry); });
         }
+    }
+    if (!tablesKnown) {
+        for (size_t g = 0; g < kGroupCount; ++g) {
+            scratch.itemCounts[g] = element.riskTypes[g].itemCount;
+            scratch.categoryCounts[g] = element.riskTypes[g].categoryCount;
+        }
+        scratch.questionCount = element.riskTypes[0].questionCount;
+        scratch.checkBeforeUse = false;
     }
     scratch.tablesOf = &element;
 }
@@ -385,7 +458,9 @@ void evaluate(const OpenElements& elements, const TFilter& filter, FilterMode mo
     if (!filter.searchPhrase.empty()) useSearchPhrase(filter.searchPhrase);
     // Each element's results are made beside it, question results and rows included, and
     // stored into the elements afterwards on this thread.
+    const TScanPlacement placement;
     runOnThreads(threads, inScope.size(), [&](size_t k) {
+        placement.enter();
         const int32_t e = inScope[k];
         TElement& element = *ElementAt(elements, e);
         TElementScratch& scratch = scratchFor(e, elementIndex);
@@ -477,6 +552,22 @@ int32_t filterScanThreadsFor(const TFilter& filter, int32_t elements) {
     return testsOnlyRead(filter) ? elementScanThreads(elements) : 1;
 }
 
+TScanPlacement::TScanPlacement()
+    : starter_(std::this_thread::get_id()), processor_(::sched_getcpu()) {}
+
+void TScanPlacement::enter() const {
+    // Helper threads live for one scan: a thread moved once for this placement stays moved.
+    thread_local const TScanPlacement* placed = nullptr;
+    if (placed == this || processor_ < 0 || std::this_thread::get_id() == starter_) return;
+    placed = this;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return;
+    if (processor_ >= CPU_SETSIZE || !CPU_ISSET(processor_, &set) || CPU_COUNT(&set) < 2) return;
+    CPU_CLR(processor_, &set);
+    ::sched_setaffinity(0, sizeof set, &set); // a refusal leaves the thread where it is
+}
+
 void SetFilterElementCount(int32_t count) {
     gScratch.resize(static_cast<size_t>(std::clamp(count, 0, kMaxOpenElements)));
 }
@@ -497,12 +588,27 @@ void EnforceFilter(const OpenElements& elements, const TFilter& filter, FilterMo
     }
 }
 
-TFilterApplicationBatch::TFilterApplicationBatch() {
-    openBatch();
+TFilterApplicationBatch::TFilterApplicationBatch(FilterTables tables) : tables_(tables) {
+    openBatch(tables);
 }
 
 TFilterApplicationBatch::~TFilterApplicationBatch() {
-    closeBatch();
+    closeBatch(tables_);
+}
+
+std::span<const TFilterItemEntry> keptFilterItems(const TElement& element, int32_t index,
+                                                  int32_t g) {
+    if (!gTablesKept || gBatchDepth != 0 || index < 0 || g < 0 || g >= kGroupCount ||
+        static_cast<size_t>(index) >= gScratch.size())
+        return {};
+    const TElementScratch& scratch = gScratch[static_cast<size_t>(index)];
+    if (scratch.tablesOf != &element) return {};
+    return scratch.items[static_cast<size_t>(g)];
+}
+
+void forgetKeptFilterTables() {
+    gTablesKept = false;
+    forgetTables();
 }
 
 void ApplyFilterToElements(const OpenElements& elements, const TFilter& filter, FilterMode mode,
@@ -558,6 +664,7 @@ void resetFilterApplyState() {
     gScratch.shrink_to_fit();
     gOneElementScratch = TElementScratch{};
     gBatchDepth = 0;
+    gTablesKept = false;
     gScanThreads = 0;
 }
 

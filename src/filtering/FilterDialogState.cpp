@@ -793,6 +793,9 @@ void commitFilterDialog(const OpenElements& elements, const TFilter& edited, Fil
             gAdditionalFilterStates[static_cast<size_t>(index)] = std::move(state);
     }
     CopyFilter(edited, target);
+    // The dialog changed no element: the tables kept by the last refresh that recomputed the
+    // levels still hold, unless something has forgotten them since.
+    const TFilterApplicationBatch batch(FilterTables::Reuse);
     ApplyFilterToElements(elements, target, kind, -1);
 }
 

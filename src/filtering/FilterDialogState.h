@@ -347,7 +347,8 @@ TFilter* programFilter(FilterMode kind, int32_t index);
 void resetProgramFilters(const OpenElements& elements);
 
 // Ok: stores the state string of `edited` as the state of the filter of that kind, copies it
-// into `target` and applies it to all open elements in the mode of its kind.
+// into `target` and applies it to all open elements in the mode of its kind, from the filter
+// tables the last refresh kept where they still hold (FilterTables::Reuse).
 void commitFilterDialog(const OpenElements& elements, const TFilter& edited, FilterMode kind,
                         int32_t index, TFilter& target);
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
+#include "filtering/FilterApply.h"
 #include "filtering/ParallelScan.h"
 #include "model/Element.h"
 #include "model/ItemCaptions.h"
@@ -366,7 +368,7 @@ void SetDisplayCell(TDisplayData& display, int32_t row, int32_t column, int32_t 
 }
 
 void prepareElementRows(const TDisplayData& display, const TElement& element,
-                        ElementRowInputs& inputs) {
+                        ElementRowInputs& inputs, int32_t keptIndex) {
     inputs.highestClass = 0;
     for (int32_t g = 0; g < kGroupCount; ++g) {
         std::vector<uint8_t>& passing = inputs.passing[static_cast<size_t>(g)];
@@ -376,19 +378,42 @@ void prepareElementRows(const TDisplayData& display, const TElement& element,
         const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
         passing.resize(static_cast<size_t>(std::max(items, 0)), 0);
         const bool classified = (element.flags & kElementFlagClassified) != 0;
+        auto marking = [&](int32_t classification) {
+            // The highest marking of the passing items: the lowest definition index above 0.
+            const int32_t m = FindSecMarkIndex(element, classification);
+            if (m > 0 && (inputs.highestClass == 0 || m < inputs.highestClass))
+                inputs.highestClass = m;
+        };
+        // The items the kept filter tables list are taken from them (2 marks an item listed),
+        // the others, outside every category's range, from their records.
+        const std::span<const TFilterItemEntry> kept = keptIndex >= 0
+                                                           ? keptFilterItems(element, keptIndex, g)
+                                                           : std::span<const TFilterItemEntry>();
+        if (!kept.empty()) {
+            for (const TFilterItemEntry& entry : kept) {
+                const size_t slot = static_cast<size_t>(entry.itemNumber) - 1;
+                if (slot >= passing.size()) continue;
+                const bool passes = filterbits::Test(group.filterBits[fmPrimary], entry.position);
+                passing[slot] = passes ? 1 : 2;
+                if (passes && classified) marking(entry.classified);
+            }
+        }
         for (int32_t slot = 0; slot < items; ++slot) {
-            if (const TItem* ahead = group.items.Get(slot + kPrefetchItems)) {
+            if (!kept.empty()) {
+                uint8_t& listed = passing[static_cast<size_t>(slot)];
+                if (listed == 2) {
+                    listed = 0;
+                    continue;
+                }
+                if (listed != 0) continue;
+            } else if (const TItem* ahead = group.items.Get(slot + kPrefetchItems)) {
                 __builtin_prefetch(&ahead->position);
                 if (classified) __builtin_prefetch(&ahead->classified);
             }
             const TItem* item = group.items.Get(slot);
             if (item == nullptr || !passesMainFilter(group, *item)) continue;
             passing[static_cast<size_t>(slot)] = 1;
-            if (!classified) continue;
-            // The highest marking of the passing items: the lowest definition index above 0.
-            const int32_t m = FindSecMarkIndex(element, item->classified);
-            if (m > 0 && (inputs.highestClass == 0 || m < inputs.highestClass))
-                inputs.highestClass = m;
+            if (classified) marking(item->classified);
         }
     }
 }

@@ -99,8 +99,11 @@ struct ElementRowInputs {
 };
 
 // Reads the element's ElementRowInputs under the display's columns without writing anything.
+// With `keptIndex`, the element's position in the open list, the items the filter tables kept
+// for it list (keptFilterItems) are read from the tables, for the refresh after a filter change
+// while the levels are current.
 void prepareElementRows(const TDisplayData& display, const TElement& element,
-                        ElementRowInputs& inputs);
+                        ElementRowInputs& inputs, int32_t keptIndex = -1);
 
 // Rebuilds `display` from the open elements: `elementNumber` 1-based builds that element
 // alone, a negative number all of them; any other number builds no rows. `showAll` ignores

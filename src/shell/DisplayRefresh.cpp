@@ -79,6 +79,7 @@ bool levelsAreCurrent() {
 
 void forgetCurrentLevels() {
     gCurrentLevels = {};
+    forgetKeptFilterTables();
 }
 
 void resetDisplayRefreshState() {
@@ -113,8 +114,9 @@ int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
             for (int32_t e = 0; e < gElementCount; ++e)
                 marked = recomputeOpenElement(e, warningPanelFlags) || marked;
             {
-                // Nothing else touches the elements between the two applications.
-                const TFilterApplicationBatch batch;
+                // Nothing else touches the elements between the two applications. Their tables
+                // are kept for the filter changes while the levels stay current.
+                const TFilterApplicationBatch batch(FilterTables::Keep);
                 ApplyFilterToElements(openList(), gPrimaryFilter, fmPrimary, -1);
                 ApplyFilterToElements(openList(), gHighlightFilter, fmHighlight, -1);
             }
@@ -153,9 +155,12 @@ int32_t refreshDisplayModel(bool recompute, uint8_t& warningPanelFlags) {
 
 int32_t refreshDisplayAfterFilterChange(uint8_t filterKind, uint8_t& warningPanelFlags) {
     if (!levelsAreCurrent()) return refreshDisplayModel(true, warningPanelFlags);
-    // The additional filters are folded into the main filter's results.
-    if (filterKind == fmAdditional)
+    // The additional filters are folded into the main filter's results. Nothing has changed
+    // the elements since the levels were recomputed: the filter tables kept then still hold.
+    if (filterKind == fmAdditional) {
+        const TFilterApplicationBatch batch(FilterTables::Reuse);
         ApplyFilterToElements(openList(), gPrimaryFilter, fmPrimary, -1);
+    }
     applyDisplaySettings(gDisplayData);
     gDisplayData.numDisplayColumns = std::clamp(gDisplayData.numDisplayColumns, 1, 3);
 
@@ -179,14 +184,17 @@ int32_t refreshDisplayAfterFilterChange(uint8_t filterKind, uint8_t& warningPane
     // display counts) is written in one go. Each step writes only its own element, and a scan
     // reads only its own, so this leaves what the steps one after the other over all elements
     // leave.
+    const TScanPlacement placement;
     runAlongsideOnThreads(
         elementScanThreads(gElementCount), count,
         [&](size_t k) {
+            placement.enter();
             const TElement* element = gElements[k].get();
             if (element == nullptr) return;
             ElementScan& scan = gScans[k];
-            computeElementRollUp(*element, scan.rollUp);
-            prepareElementRows(columns, *element, scan.rows);
+            // The levels are current: the filter tables kept with them hold the items' levels.
+            computeElementRollUp(*element, scan.rollUp, static_cast<int32_t>(k));
+            prepareElementRows(columns, *element, scan.rows, static_cast<int32_t>(k));
             rollUps[k] = &scan.rollUp;
             rows[k] = &scan.rows;
         },

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <limits>
 #include <numeric>
+#include <span>
 #include <typeinfo>
 #include <vector>
 
+#include "filtering/FilterApply.h"
 #include "filtering/ParallelScan.h"
 #include "model/ModelState.h"
 #include "model/ObjectIds.h"
@@ -253,9 +255,29 @@ const TCategory* Category(const TRiskType& group, int32_t index) {
     return group.categories.Get(index - 1);
 }
 
-// The roll-up of a category and its subtree into the side tables. Reads the element only.
+// A group's items as the kept filter tables list them (keptFilterItems), with where each
+// category's items start in the list: category c's are entries start[c] .. start[c + 1] - 1.
+struct KeptItems {
+    std::span<const TFilterItemEntry> items;
+    std::vector<uint32_t> start;
+
+    explicit KeptItems(std::span<const TFilterItemEntry> table)
+        : items(table), start(static_cast<size_t>(kMaxCategories) + 2, 0) {
+        // The tables list the categories in ascending order.
+        size_t at = 0;
+        for (size_t c = 1; c < start.size(); ++c) {
+            while (at < items.size() && items[at].categoryNumber < c) ++at;
+            start[c] = static_cast<uint32_t>(at);
+        }
+    }
+};
+
+// The roll-up of a category and its subtree into the side tables. Reads the element only, and
+// with `kept` the items' position, weight and level from the kept filter tables instead of
+// their records.
 void rollUpCategoryIn(const TRiskType& group, int32_t g, int32_t index, bool noWeights,
-                      std::vector<uint8_t>& visited, ElementRollUp& totals) {
+                      std::vector<uint8_t>& visited, ElementRollUp& totals,
+                      const KeptItems* kept = nullptr) {
     const TCategory* category = Category(group, index);
     if (category == nullptr || visited[static_cast<size_t>(index)]) return;
     visited[static_cast<size_t>(index)] = 1;
@@ -267,15 +289,36 @@ void rollUpCategoryIn(const TRiskType& group, int32_t g, int32_t index, bool noW
         const int32_t child = childIndex;
         const TCategory* sub = Category(group, child);
         if (sub == nullptr || visited[static_cast<size_t>(child)]) continue;
-        rollUpCategoryIn(group, g, child, noWeights, visited, totals);
+        rollUpCategoryIn(group, g, child, noWeights, visited, totals, kept);
         const ElementRollUp::Category& subTotals = categories[static_cast<size_t>(child)];
         own.passing = saturate(int64_t{own.passing} + subTotals.passing);
         addWeighted(own.total, subTotals.total, rollUpWeight(sub->weight, noWeights));
     }
 
+    const FilterBitSet& passing = group.filterBits[fmPrimary];
+    auto count = [&](int32_t weight, char levelLetter) {
+        own.passing = saturate(int64_t{own.passing} + 1);
+        const int32_t level = levelCountIndex(levelLetter);
+        if (level < 0) return;
+        auto& total = own.total[static_cast<size_t>(level)];
+        total =
+            saturate(total + rollUpWeight(weight, noWeights) * (useAdvancedWeighting ? 100 : 1));
+        auto& ownCount = own.own[static_cast<size_t>(level)];
+        ownCount = saturate(int64_t{ownCount} + 1);
+    };
+    if (kept != nullptr) {
+        // The same items as the loop over the category's range below, in the same order.
+        const size_t from = kept->start[static_cast<size_t>(index)];
+        const size_t to = kept->start[static_cast<size_t>(index) + 1];
+        for (size_t at = from; at < to; ++at) {
+            const TFilterItemEntry& entry = kept->items[at];
+            if (TestBit(passing, entry.position)) count(entry.weight, entry.level);
+        }
+        NormaliseToPercent(own.total);
+        return;
+    }
     const int32_t first = category->firstItem; // 1-based
     const int32_t items = std::min<int32_t>(group.itemCount, kMaxItems);
-    const FilterBitSet& passing = group.filterBits[fmPrimary];
     for (int32_t n = 0; n < category->itemCount; ++n) {
         const int32_t slot = first - 1 + n;
         if (first < 1 || slot >= items) break;
@@ -286,19 +329,13 @@ void rollUpCategoryIn(const TRiskType& group, int32_t g, int32_t index, bool noW
         }
         const TItem* item = group.items.Get(slot);
         if (item == nullptr || !TestBit(passing, item->position)) continue;
-        const int64_t weight = rollUpWeight(item->weight, noWeights);
-        own.passing = saturate(int64_t{own.passing} + 1);
-        const int32_t level = levelCountIndex(item->level);
-        if (level < 0) continue;
-        auto& total = own.total[static_cast<size_t>(level)];
-        total = saturate(total + weight * (useAdvancedWeighting ? 100 : 1));
-        auto& ownCount = own.own[static_cast<size_t>(level)];
-        ownCount = saturate(int64_t{ownCount} + 1);
+        count(item->weight, item->level);
     }
     NormaliseToPercent(own.total);
 }
 
-void rollUpGroupIn(const TElement& element, int32_t g, bool noWeights, ElementRollUp& totals) {
+void rollUpGroupIn(const TElement& element, int32_t g, bool noWeights, ElementRollUp& totals,
+                   const KeptItems* kept = nullptr) {
     const TRiskType& group = element.riskTypes[static_cast<size_t>(g)];
     int32_t& passing = totals.groupPassing[static_cast<size_t>(g)];
     LevelCounts& counts = totals.groupCounts[static_cast<size_t>(g)];
@@ -311,7 +348,7 @@ void rollUpGroupIn(const TElement& element, int32_t g, bool noWeights, ElementRo
         const TCategory& category = *Category(group, index);
         // A category already counted as another one's child is not counted again.
         if (!visited[static_cast<size_t>(index)]) {
-            rollUpCategoryIn(group, g, index, noWeights, visited, totals);
+            rollUpCategoryIn(group, g, index, noWeights, visited, totals, kept);
             const ElementRollUp::Category& own =
                 totals.categories[static_cast<size_t>(g)][static_cast<size_t>(index)];
             passing = saturate(int64_t{passing} + own.passing);
@@ -322,10 +359,21 @@ void rollUpGroupIn(const TElement& element, int32_t g, bool noWeights, ElementRo
     NormaliseToPercent(counts);
 }
 
-void rollUpElementIn(const TElement& element, ElementRollUp& totals) {
+// With `keptIndex` 0 or more, the element's position in the open list, each group's items are
+// read from the kept filter tables where they are kept.
+void rollUpElementIn(const TElement& element, ElementRollUp& totals, int32_t keptIndex = -1) {
     const bool noWeights = elementHasNoWeights(element);
     for (int32_t g = 0; g < kGroupCount; ++g) {
-        rollUpGroupIn(element, g, noWeights, totals);
+        const std::span<const TFilterItemEntry> table = keptIndex >= 0
+                                                            ? keptFilterItems(element, keptIndex, g)
+                                                            : std::span<const TFilterItemEntry>();
+        // An empty table is kept for no element, or for a group without items in categories.
+        if (!table.empty()) {
+            const KeptItems kept(table);
+            rollUpGroupIn(element, g, noWeights, totals, &kept);
+        } else {
+            rollUpGroupIn(element, g, noWeights, totals);
+        }
         addWeighted(totals.counts, totals.groupCounts[static_cast<size_t>(g)],
                     rollUpWeight(element.riskTypes[static_cast<size_t>(g)].weight, noWeights));
     }
@@ -358,9 +406,9 @@ void loadRollUp(const TElement& element, bool cleared, ElementRollUp& totals) {
 
 } // namespace
 
-void computeElementRollUp(const TElement& element, ElementRollUp& totals) {
+void computeElementRollUp(const TElement& element, ElementRollUp& totals, int32_t keptIndex) {
     loadRollUp(element, true, totals);
-    rollUpElementIn(element, totals);
+    rollUpElementIn(element, totals, keptIndex);
 }
 
 void storeElementRollUp(TElement& element, const ElementRollUp& totals) {

@@ -86,7 +86,10 @@ struct ElementRollUp {
 };
 
 // The roll-up rollUpOpenElement gives the element, computed without writing it (any thread).
-void computeElementRollUp(const TElement& element, ElementRollUp& totals);
+// With `keptIndex`, the element's position in the open list, the items' positions, weights and
+// levels come from the filter tables kept for it (keptFilterItems) where there are any, for the
+// refresh after a filter change while the levels are current.
+void computeElementRollUp(const TElement& element, ElementRollUp& totals, int32_t keptIndex = -1);
 // Writes a computed roll-up into the element's categories, groups and totals.
 void storeElementRollUp(TElement& element, const ElementRollUp& totals);
 

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "controls/OptWarning.h"
+#include "filtering/FilterApply.h"
 #include "model/Element.h"
 #include "model/ElementFile.h"
 #include "model/ElementStorage.h"
@@ -244,6 +245,8 @@ void MainWorkspace::showRefreshedRows(bool recomputed) {
 }
 
 void MainWorkspace::recomputeAllElements() {
+    // The levels may change: the filter tables of the last refresh no longer hold.
+    forgetKeptFilterTables();
     RecomputeAllElements(warningPanelFlags_);
     notify(&WorkspaceObserver::warningsChanged);
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <thread>
+
 #include "fixtures/FilterFixtures.h"
 
 namespace korva {
@@ -432,6 +436,286 @@ TEST_F(FilterTest, OneElementApplicationsInABatchEachReadTheirOwnElement) {
     EXPECT_EQ(twoElementFilterResults(), together);
     EXPECT_TRUE(questionPassed(openElement(0), *parts[0].no1));
     EXPECT_FALSE(questionPassed(openElement(1), *parts[1].no1));
+}
+
+// Two elements with something for every page of the dialog to find: items at every level, a
+// question hidden from an extract, answers, actions overdue and done, an administrator
+// message, impacts, searched texts; the second a one-time assessment past its first milestone.
+struct VariedElements {
+    VariedElements() {
+        for (int i = 0; i < 2; ++i) {
+            ElementBuilder b;
+            parts.emplace_back(b);
+            SmallElement& part = parts.back();
+            part.tmpl->beginActivityMS = 0;
+            part.tmpl->begActivityDate = kToday - 5;
+            TTemplate& tbd = b.addTemplate(1, "pump checks", 'T');
+            tbd.beginActivityMS = 1;
+            b.addQuestion(tbd, "pump seal", kAnswerNo).admin.text = "look again";
+            b.addQuestion(tbd, "*").futureForm = "*";
+            ElementBuilder::AddAction(b.addQuestion(tbd, "valve", kAnswerYes).actions, "fix",
+                                      kToday - 3);
+            ElementBuilder::AddAction(part.high->actions, "pump repair", kToday - 1);
+            ElementBuilder::AddAction(part.medium->actions, "done", kToday - 9, kToday - 2);
+            part.medium->perfImpact = 4;
+            part.low->admin.text = "message";
+            part.low->notes = "pump";
+            b.addCategory(2, "Problems");
+            b.addRisk(2, 1, "leak", 'X').safeImpact = 2;
+            b.addRisk(2, 1, "n/a", 'N');
+            if (i == 1) {
+                TElement& setup = b.element();
+                setup.flags |= kElementFlagOneTime;
+                allocateMilestoneSlots(setup);
+                setup.milestoneCount = 2;
+                setup.milestones[0].date = kToday - 100;
+                setup.milestones[1].date = kToday - 10;
+            }
+            b.Open();
+        }
+    }
+    std::vector<SmallElement> parts;
+};
+
+struct FilterCase {
+    const char* name;
+    void (*edit)(TFilter&);
+};
+const FilterCase kFilterCases[] = {
+    {"everything", [](TFilter&) {}},
+    {"levels shown",
+     [](TFilter& f) {
+         f.page1Hide = 0;
+         f.levelHigh = 1;
+         f.levelTbd = 1;
+     }},
+    {"levels hidden",
+     [](TFilter& f) {
+         f.page1Hide = 1;
+         f.levelLow = 1;
+         f.levelNa = 1;
+     }},
+    {"group", [](TFilter& f) { f.groupProcess = 1; }},
+    {"search",
+     [](TFilter& f) {
+         f.searchPhrase = "pump";
+         f.searchFields = 0xF8;
+     }},
+    {"search hidden",
+     [](TFilter& f) {
+         f.searchPhrase = "pump | valve";
+         f.searchFields = 0xF8;
+         f.page2Show = 0;
+     }},
+    {"overdue and not completed",
+     [](TFilter& f) {
+         f.overdue = 1;
+         f.notCompleted = 1;
+     }},
+    {"begin activity window",
+     [](TFilter& f) {
+         f.beginActivityLastCount = 2;
+         f.beginActivityLastUnit = kUnitWeeks;
+     }},
+    {"compliance", [](TFilter& f) { f.compliance = filterBit(kAnswerNo); }},
+    {"compliance hidden",
+     [](TFilter& f) {
+         f.compliance = filterBit(kAnswerYes);
+         f.page3Show = 0;
+     }},
+    {"administrator messages", [](TFilter& f) { f.adminMsg = 1; }},
+    {"impacts", [](TFilter& f) { f.impacts = 0x3C; }},
+    {"likelihood", [](TFilter& f) { f.likelihoods = 0xFC; }},
+};
+
+TFilter caseFilter(const FilterCase& form) {
+    TFilter filter = resetFilter();
+    form.edit(filter);
+    return filter;
+}
+
+void clearResults() {
+    for (int e = 0; e < gElementCount; ++e) {
+        for (TRiskType& group : openElement(e).riskTypes) {
+            group.filterBits[fmPrimary].fill(0);
+            group.filterBits[fmHighlight].fill(0);
+            group.questionFilterBits[fmPrimary].fill(0);
+        }
+    }
+}
+
+// Applications that start from the tables a refresh kept give, on every form of filter and on
+// one thread or two, the results of applications that read the records.
+TEST_F(FilterTest, KeptTablesGiveTheResultsOfReadingTheRecords) {
+    VariedElements elements;
+    for (const int32_t threads : {1, 2}) {
+        setFilterScanThreads(threads);
+        for (const FilterCase& form : kFilterCases) {
+            const TFilter filter = caseFilter(form);
+            ApplyFilterToElements(openList(), filter, fmPrimary, -1);
+            ApplyFilterToElements(openList(), filter, fmHighlight, -1);
+            const auto fresh = twoElementFilterResults();
+            clearResults();
+            {
+                const TFilterApplicationBatch keep(FilterTables::Keep);
+                ApplyFilterToElements(openList(), resetFilter(), fmPrimary, -1);
+            }
+            {
+                const TFilterApplicationBatch reuse(FilterTables::Reuse);
+                ApplyFilterToElements(openList(), filter, fmPrimary, -1);
+                ApplyFilterToElements(openList(), filter, fmHighlight, -1);
+            }
+            EXPECT_EQ(twoElementFilterResults(), fresh) << form.name << ", " << threads;
+        }
+    }
+
+    // The kept tables are what those applications used: a level changed behind their back
+    // stays unseen until they are forgotten.
+    TFilter high = resetFilter();
+    high.page1Hide = 0;
+    high.levelHigh = 1;
+    {
+        const TFilterApplicationBatch keep(FilterTables::Keep);
+        ApplyFilterToElements(openList(), high, fmPrimary, -1);
+    }
+    elements.parts[0].high->level = 'L';
+    {
+        const TFilterApplicationBatch reuse(FilterTables::Reuse);
+        ApplyFilterToElements(openList(), high, fmPrimary, -1);
+    }
+    EXPECT_TRUE(Passed(openElement(0), 1, *elements.parts[0].high));
+    forgetKeptFilterTables();
+    {
+        const TFilterApplicationBatch reuse(FilterTables::Reuse);
+        ApplyFilterToElements(openList(), high, fmPrimary, -1);
+    }
+    EXPECT_FALSE(Passed(openElement(0), 1, *elements.parts[0].high));
+    setFilterScanThreads(0);
+}
+
+// After an edit, an application from the kept tables gives the results of reading the records:
+// the edit forgot them, an editor applied the filter after it, or the edit changed the blocks
+// (a record replaced, an item added, a category's range cut, a question added), which the
+// tables are compared with before they are used. The search reads the item records through
+// the tables, so that a record they still pointed at after its release would be read.
+TEST_F(FilterTest, KeptTablesAfterAnEditGiveTheResultsOfReadingTheRecords) {
+    struct Edit {
+        const char* name;
+        void (*edit)(VariedElements&);
+    };
+    const Edit edits[] = {
+        {"level, tables forgotten",
+         [](VariedElements& v) {
+             v.parts[0].high->level = 'L';
+             forgetKeptFilterTables();
+         }},
+        {"level, applied by the editor",
+         [](VariedElements& v) {
+             v.parts[1].low->level = 'H';
+             ApplyFilterToElements(openList(), resetFilter(), fmPrimary, -1);
+         }},
+        {"record replaced",
+         [](VariedElements& v) {
+             TRiskType& group = openElement(0).riskTypes[1];
+             const int32_t slot = v.parts[0].high->position;
+             auto record = std::make_unique<TProdRisk>();
+             record->position = v.parts[0].high->position;
+             record->catIndex = v.parts[0].high->catIndex;
+             record->owner = v.parts[0].high->owner;
+             record->level = 'H';
+             record->name = "replacing pump";
+             group.items[slot] = std::move(record); // the old record is released
+             v.parts[0].high = nullptr;
+         }},
+        {"item added",
+         [](VariedElements&) {
+             TRiskType& group = openElement(1).riskTypes[2];
+             std::unique_ptr<TItem> record = std::make_unique<TProblem>();
+             record->position = group.itemCount;
+             record->catIndex = 1;
+             record->level = 'H';
+             record->name = "new pump";
+             record->owner = &openElement(1);
+             TItem* added = appendItem(group, record);
+             ++group.categories.Get(0)->itemCount;
+             SetBit(group.filterBits[fmExtractScope], added->position);
+         }},
+        {"category range cut",
+         [](VariedElements&) { --openElement(0).riskTypes[1].categories.Get(0)->itemCount; }},
+        {"question added",
+         [](VariedElements&) {
+             TRiskType& group = openElement(1).riskTypes[0];
+             auto record = std::make_unique<TQuestion>();
+             record->currentForm = "pump motor";
+             record->futureForm = "pump motor";
+             record->number = static_cast<uint16_t>(group.questionCount);
+             appendQuestion(group, record);
+             // The range of the last template, "pump checks", takes it in.
+             ++static_cast<TTemplate*>(group.items.Get(group.itemCount - 1))->questionCount;
+         }},
+    };
+    TFilter high = resetFilter();
+    high.page1Hide = 0;
+    high.levelHigh = 1;
+    TFilter search = resetFilter();
+    search.searchPhrase = "pump";
+    search.searchFields = 0xF8;
+    for (const int32_t threads : {1, 2}) {
+        setFilterScanThreads(threads);
+        for (const Edit& edit : edits) {
+            for (const TFilter* filter : {&high, &search}) {
+                VariedElements elements;
+                {
+                    const TFilterApplicationBatch keep(FilterTables::Keep);
+                    ApplyFilterToElements(openList(), resetFilter(), fmPrimary, -1);
+                }
+                edit.edit(elements);
+                {
+                    const TFilterApplicationBatch reuse(FilterTables::Reuse);
+                    ApplyFilterToElements(openList(), *filter, fmPrimary, -1);
+                }
+                const auto reused = twoElementFilterResults();
+                forgetKeptFilterTables();
+                ApplyFilterToElements(openList(), *filter, fmPrimary, -1);
+                EXPECT_EQ(reused, twoElementFilterResults())
+                    << edit.name << ", " << (filter == &high ? "levels" : "search") << ", "
+                    << threads;
+                while (gElementCount > 0) removeOpenElement(gElementCount - 1);
+            }
+        }
+    }
+    setFilterScanThreads(0);
+}
+
+// A helper thread of a scan leaves the processor the starting thread ran on, for the others it
+// may use; the starting thread stays where it may run.
+TEST(ScanPlacement, HelpersLeaveTheStartingThreadsProcessor) {
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
+    if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "one processor";
+    // The starting thread held on one processor while the placement notes it.
+    int32_t processor = 0;
+    while (!CPU_ISSET(processor, &before)) ++processor;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    const TScanPlacement placement;
+    ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+    placement.enter();
+    cpu_set_t starter;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof starter, &starter), 0);
+    EXPECT_TRUE(CPU_EQUAL(&starter, &before));
+
+    cpu_set_t helper;
+    CPU_ZERO(&helper);
+    std::thread([&] {
+        placement.enter();
+        placement.enter(); // once is enough
+        ::sched_getaffinity(0, sizeof helper, &helper);
+    }).join();
+    EXPECT_FALSE(CPU_ISSET(processor, &helper));
+    EXPECT_EQ(CPU_COUNT(&helper), CPU_COUNT(&before) - 1);
 }
 
 TEST_F(FilterTest, WorkSpaceGrowsBeyondTheStartSize) {

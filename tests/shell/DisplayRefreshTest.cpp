@@ -299,6 +299,78 @@ TEST_F(DisplayRefreshTest, FilterChangeLeavesWhatTheFullRefreshLeaves) {
     gAdditionalFilters.clear();
 }
 
+// An edit followed by the refresh the program makes after it, then a filter change: the
+// change, which starts from the filter tables of the last recomputation, leaves what a full
+// refresh leaves. The edits change what the tables hold: a level (through the weight the
+// recomputation rates), a question's forms, the items of a category (one item is then outside
+// every category's range, which the tables do not list), an item's marking.
+TEST_F(DisplayRefreshTest, EditThenFilterChangeLeavesWhatTheFullRefreshLeaves) {
+    struct Edit {
+        const char* name;
+        bool recomputes; // the refresh after it recomputes, else it forgets the levels
+        void (*edit)(TElement&);
+    };
+    const Edit edits[] = {
+        {"weight", true, [](TElement& e) { e.riskTypes[1].items[0]->weight = 0; }},
+        {"question hidden", false,
+         [](TElement& e) {
+             e.riskTypes[0].questions[0]->currentForm = "*";
+             e.riskTypes[0].questions[0]->futureForm = "*";
+         }},
+        {"category range cut", true,
+         [](TElement& e) {
+             // The item left out carries the element's only marking.
+             for (TRiskType& group : e.riskTypes)
+                 for (int32_t i = 0; i < group.itemCount; ++i) group.items[i]->classified = 0;
+             TCategory& category = *e.riskTypes[1].categories[0];
+             --category.itemCount;
+             e.riskTypes[1].items[category.firstItem - 1 + category.itemCount]->classified =
+                 static_cast<int32_t>(e.secClassInfo.definitionCodes[1]);
+         }},
+        {"marking", true, [](TElement& e) { e.riskTypes[1].items[1]->classified = 1; }},
+    };
+    const bool weighted = useAdvancedWeighting;
+    for (const int32_t threads : {1, 4}) {
+        for (const Edit& edit : edits) {
+            for (const FilterEdit& filterEdit : kFilterEdits) {
+                initDisplayModelState();
+                useAdvancedWeighting = threads > 1; // the weights count only then
+                for (auto& element : elementsToRefresh()) appendOpenElement(element);
+                setFilterScanThreads(threads);
+                uint8_t warnings = 0;
+                refreshDisplayModel(true, warnings);
+
+                edit.edit(*gElements[1]);
+                if (edit.recomputes) {
+                    refreshDisplayModel(true, warnings);
+                } else {
+                    forgetCurrentLevels(); // the filter change then recomputes
+                    refreshDisplayModel(false, warnings);
+                }
+                TFilter edited = gPrimaryFilter;
+                filterEdit.edit(edited);
+                commitFilterDialog(OpenElements(gElements.data(), gElementCount), edited, fmPrimary,
+                                   0, gPrimaryFilter);
+                const uint8_t before = warnings;
+                refreshDisplayAfterFilterChange(fmPrimary, warnings);
+                const std::vector<int64_t> changed = refreshResults(warnings);
+                const std::vector<int64_t> shown = displayResults();
+
+                forgetCurrentLevels();
+                uint8_t fullWarnings = before;
+                refreshDisplayModel(true, fullWarnings);
+                const auto where = ::testing::Message() << edit.name << ", " << filterEdit.name
+                                                        << ", " << threads << " threads";
+                EXPECT_EQ(changed, refreshResults(fullWarnings)) << where;
+                EXPECT_EQ(shown, displayResults()) << where;
+                while (gElementCount > 0) removeOpenElement(gElementCount - 1);
+            }
+        }
+    }
+    setFilterScanThreads(0);
+    useAdvancedWeighting = weighted;
+}
+
 // The refresh with recomputation reads what the rows need from each element as it finishes
 // with it, before the later elements are recomputed and filtered; the rows are those a
 // rebuild of the rows alone makes afterwards, with one element or several, one thread or
