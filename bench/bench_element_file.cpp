@@ -16,7 +16,10 @@
 //                   128 maximum elements opened through OpenElementFile, divided by the size of
 //                   their files (the real program's figure comes from scripts/measure-memory)
 // Every timed figure is the median of several repetitions. The last lines print each ratio as
-// "ratio <name> <value> target <value>".
+// "ratio <name> <value> target <value>". The open and encode ratios are paired: the median of
+// the ratios of rounds that time the open (or the encode) and its floor one right after the
+// other, so that a machine that speeds up or slows down between benchmarks moves both alike;
+// each floor round of the open starts, as each open does, just after an open and release.
 #include "BenchRatios.h"
 #include "fixtures/ElementFixtures.h"
 #include "model/ElementFile.h"
@@ -450,6 +453,41 @@ void freshProcessFigures(const char* self) {
     }
 }
 
+// The open and the encode each beside its floor, round after round, the two timed one right
+// after the other: the median of the rounds' ratios.
+void printPairedRatios() {
+    constexpr int kRounds = 61;
+    Corpus& c = theCorpus();
+    const platform::NativePath path(c.inputPath);
+    std::vector<double> opens, encodes;
+    std::unique_ptr<TElement> element = std::make_unique<TElement>();
+    if (readElementImage(*element, c.image).result != 0) return;
+    std::string bytes = c.image;
+    for (int round = 0; round < kRounds; ++round) {
+        auto start = Clock::now();
+        if (OpenElementFile(path) != kLoadOk) return;
+        const double open = Seconds(start);
+        releaseLastElement();
+        start = Clock::now();
+        readAndUnscramble(c.inputPath, c.scrambleKey);
+        opens.push_back(open / Seconds(start));
+
+        start = Clock::now();
+        std::string image;
+        if (encodeElementFile(*element, image).result != 0) return;
+        benchmark::DoNotOptimize(image.data());
+        const double encode = Seconds(start);
+        start = Clock::now();
+        ScrambleBytes(c.scrambleKey, kElementFileHeaderLength,
+                      bytes.data() + kElementFileHeaderLength,
+                      bytes.size() - kElementFileHeaderLength);
+        benchmark::DoNotOptimize(bytes.data());
+        encodes.push_back(encode / Seconds(start));
+    }
+    bench::printRatio("open/floor", bench::Median(opens), 3);
+    bench::printRatio("encode/scramble", bench::Median(encodes), 3);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -468,9 +506,7 @@ int main(int argc, char** argv) {
     bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    bench::printRatio(reporter, "open/floor", "BM_Open", "BM_ReadFloor", 3);
-    bench::printRatio(reporter, "open/floor-after-release", "BM_Open", "BM_ReadFloorAfterRelease",
-                      3);
+    printPairedRatios();
     const double open = reporter.Seconds("BM_Open");
     const double release = reporter.Seconds("BM_Release");
     const double floor = reporter.Seconds("BM_ReadFloor");
@@ -479,7 +515,6 @@ int main(int argc, char** argv) {
         bench::printRatio("open+release/floor", (open + release) / floor, 4);
     }
     bench::printRatio(reporter, "save/write-fsync", "BM_Save", "BM_WriteFloor", 3);
-    bench::printRatio(reporter, "encode/scramble", "BM_Encode", "BM_Scramble", 3);
     freshProcessFigures(argv[0]);
     std::remove(c.inputPath.c_str());
     std::remove(c.savePath.c_str());
