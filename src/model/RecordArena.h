@@ -116,6 +116,18 @@ constexpr size_t slotFor(size_t size, size_t align) {
 // Every other case: a new chunk, the heap.
 [[gnu::noinline]] void* allocateSlow(size_t size, bool cold);
 
+// A block of `size` bytes from the hot (records) or the cold (owned blocks) run of the open
+// scope's arena: inline when the run's chunk has room, else allocateSlow.
+template <bool Cold> [[gnu::always_inline]] inline void* allocateIn(size_t size) {
+    ArenaRuns* arena = tCurrentArena;
+    if (arena && size <= kLargestSlot) [[likely]] {
+        if (void* block = fromRun(*arena, Cold ? arena->cold : arena->hot,
+                                  slotFor(size, Cold ? kColdAlign : kAlign))) [[likely]]
+            return block;
+    }
+    return allocateSlow(size, Cold);
+}
+
 inline bool inRegion(const void* block) noexcept {
     const uintptr_t base = gRegionBase.load(std::memory_order_acquire);
     return base != 0 && reinterpret_cast<uintptr_t>(block) - base < kRegionSize;
@@ -130,25 +142,13 @@ inline const ChunkHeader* chunkOf(const void* block) noexcept {
 // Called by TModelRecord's operator new and delete. A record that fits a slot of the current
 // chunk of an open scope's arena costs a few instructions inline.
 [[gnu::always_inline]] inline void* Allocate(size_t size) {
-    detail::ArenaRuns* arena = detail::tCurrentArena;
-    if (arena && size <= detail::kLargestSlot) [[likely]] {
-        if (void* record = detail::fromRun(*arena, arena->hot,
-                                           detail::slotFor(size, detail::kAlign))) [[likely]]
-            return record;
-    }
-    return detail::allocateSlow(size, false);
+    return detail::allocateIn<false>(size);
 }
 void Release(void* record, size_t size) noexcept;
 // A block a record owns (see RecordVector): from the arena's cold chunks while a scope is
 // open, else from the heap. Given back through Release like a record. Aligned to 8 bytes only.
 [[gnu::always_inline]] inline void* allocateCold(size_t size) {
-    detail::ArenaRuns* arena = detail::tCurrentArena;
-    if (arena && size <= detail::kLargestSlot) [[likely]] {
-        if (void* block = detail::fromRun(*arena, arena->cold,
-                                          detail::slotFor(size, detail::kColdAlign))) [[likely]]
-            return block;
-    }
-    return detail::allocateSlow(size, true);
+    return detail::allocateIn<true>(size);
 }
 
 // Keeps `block` alive until the arena of the innermost open scope on this thread is gone, that
