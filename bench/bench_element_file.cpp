@@ -317,6 +317,9 @@ constexpr const char* kWriteMaximum = "--write-maximum=";
 // Opens and releases the element of a file the given number of times, each open followed by the
 // floor, and prints both figures (for profiling warm opens: --open-loop=200,/tmp/maximum.K4e).
 constexpr const char* kOpenLoop = "--open-loop=";
+// Opens a file's element once, then encodes it into a fresh image and scrambles as many bytes,
+// in turn, the given number of times (for profiling the encode: --encode-loop=200,FILE).
+constexpr const char* kEncodeLoop = "--encode-loop=";
 
 long statusKilobytes(const char* field) {
     FILE* status = std::fopen("/proc/self/status", "r");
@@ -377,6 +380,41 @@ int runChild(const std::string& option) {
         std::printf("open min %.3f median %.3f ms, floor min %.3f median %.3f ms, ratio %.2f\n",
                     *std::min_element(opens.begin(), opens.end()), open,
                     *std::min_element(floors.begin(), floors.end()), floor, open / floor);
+        return 0;
+    }
+    if (option.rfind(kEncodeLoop, 0) == 0) {
+        // As the open loop, for the encode: the element opened once, then a fresh image
+        // encoded and the same bytes scrambled, in turn.
+        const std::string rest = option.substr(std::strlen(kEncodeLoop));
+        const size_t comma = rest.find(',');
+        const long count = std::strtol(rest.c_str(), nullptr, 10);
+        if (OpenElementFile(platform::NativePath(rest.substr(comma + 1))) != kLoadOk) return 1;
+        const TElement& element = *gElements[static_cast<size_t>(gElementCount - 1)];
+        std::string bytes;
+        if (encodeElementFile(element, bytes).result != 0) return 1;
+        std::vector<double> encodes;
+        std::vector<double> floors;
+        std::vector<double> ratios;
+        for (long i = 0; i < count; ++i) {
+            auto start = Clock::now();
+            std::string image;
+            if (encodeElementFile(element, image).result != 0) return 1;
+            benchmark::DoNotOptimize(image.data());
+            encodes.push_back(Seconds(start) * 1e3);
+            start = Clock::now();
+            ScrambleBytes(element.scrambleKey, kElementFileHeaderLength,
+                          bytes.data() + kElementFileHeaderLength,
+                          bytes.size() - kElementFileHeaderLength);
+            benchmark::DoNotOptimize(bytes.data());
+            floors.push_back(Seconds(start) * 1e3);
+            ratios.push_back(encodes.back() / floors.back());
+        }
+        if (encodes.empty()) return 0;
+        std::printf("encode min %.3f median %.3f ms, scramble min %.3f median %.3f ms, "
+                    "paired ratio %.2f\n",
+                    *std::min_element(encodes.begin(), encodes.end()), bench::Median(encodes),
+                    *std::min_element(floors.begin(), floors.end()), bench::Median(floors),
+                    bench::Median(ratios));
         return 0;
     }
     if (option.rfind(kWriteMaximum, 0) == 0) {
@@ -496,7 +534,8 @@ int main(int argc, char** argv) {
          std::strncmp(argv[1], kFirstFloor, std::strlen(kFirstFloor)) == 0 ||
          std::strncmp(argv[1], kMemory, std::strlen(kMemory)) == 0 ||
          std::strncmp(argv[1], kWriteMaximum, std::strlen(kWriteMaximum)) == 0 ||
-         std::strncmp(argv[1], kOpenLoop, std::strlen(kOpenLoop)) == 0)) {
+         std::strncmp(argv[1], kOpenLoop, std::strlen(kOpenLoop)) == 0 ||
+         std::strncmp(argv[1], kEncodeLoop, std::strlen(kEncodeLoop)) == 0)) {
         return runChild(argv[1]);
     }
     benchmark::Initialize(&argc, argv);

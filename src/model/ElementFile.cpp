@@ -15,7 +15,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -252,14 +255,169 @@ int32_t writeRecords(BodyWriter& w, const std::string& keyVerifier) {
     return persons;
 }
 
+} // namespace
+
+// A body at least this large is (un)scrambled partly on a second thread (ahead of the reads, or
+// behind the writer), when the program may use a second processor: below it, starting the
+// thread costs more than it saves.
+constexpr size_t kTwoThreadsFrom = size_t{1} << 20;
+
+// Scrambles a body in pieces as ScrambleBytes does (the keystream starts anew at any position),
+// a large one on a helper thread behind the writer: each piece once the writer has gone past
+// it, while its bytes are still in the cache, instead of in a second pass over the whole image.
+// The writer waits for the helper only before it moves the bytes to a larger buffer, and at the
+// end, where the two share the pieces left. The helper lives for one encode, a few milliseconds
+// at most, and waits by polling: handing a piece over costs the writer no call into the system.
+class ScrambleBehind {
+public:
+    static constexpr size_t kPiece = size_t{256} << 10;
+
+    // Scrambles from byte `from` of the image under `key`.
+    ScrambleBehind(uint32_t key, size_t from) : key_(key), from_(from) {}
+    ScrambleBehind(const ScrambleBehind&) = delete;
+    ScrambleBehind& operator=(const ScrambleBehind&) = delete;
+    ~ScrambleBehind() { stop(); }
+
+    // Where the writer first hands bytes over: nowhere when the helper would cost more than it
+    // saves.
+    size_t firstHandAt() const {
+        return usableProcessors() > 1 ? from_ + kTwoThreadsFrom : SIZE_MAX;
+    }
+
+    // The first `end` bytes of `out` are final: the pieces wholly inside them go to the helper,
+    // started with the first of them. Returns where the next hand-over falls.
+    size_t hand(platform::ByteWriter& out, size_t end) {
+        const size_t pieces = (end - from_) / kPiece;
+        {
+            const std::lock_guard<std::mutex> lock(lock_);
+            base_ = out.written();
+            paused_ = false;
+            handed_.store(std::max(handed_.load(), pieces));
+        }
+        if (!started_) {
+            start();
+            out.setBeforeMove(&ScrambleBehind::beforeMove, this);
+        }
+        return helper_.empty() ? SIZE_MAX : from_ + (pieces + 1) * kPiece;
+    }
+
+    // The body ends at `end`, the image's last byte: every piece not yet scrambled is, shared
+    // with the helper when there is one (started now for a large rest), and the helper stops.
+    void finish(char* image, size_t end) {
+        if (end <= from_) return;
+        {
+            const std::lock_guard<std::mutex> lock(lock_);
+            base_ = image;
+            end_ = end;
+            paused_ = false;
+            handed_.store((end - from_ + kPiece - 1) / kPiece);
+        }
+        closing_.store(true);
+        if (!started_ && end - from_ >= kTwoThreadsFrom && usableProcessors() > 1) start();
+        while (scrambleOne()) {}
+        waitUntilIdle();
+        for (std::thread& helper : helper_) helper.join();
+        helper_.clear();
+    }
+
+private:
+    void start() {
+        started_ = true;
+        helper_ = startHelperThreads(1, [this] { run(); });
+    }
+
+    // Takes the next piece handed over and scrambles it; false when none is waiting.
+    bool scrambleOne() {
+        size_t at = 0;
+        size_t length = 0;
+        char* base = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(lock_);
+            if (paused_ || taken_ >= handed_.load()) return false;
+            at = from_ + taken_++ * kPiece;
+            length = std::min(kPiece, end_ - at);
+            base = base_;
+        }
+        // The keystream's state wraps modulo 2^32 with the position, as the position does here.
+        ScrambleBytes(key_, static_cast<uint32_t>(at), base + at, length);
+        const std::lock_guard<std::mutex> lock(lock_);
+        ++finished_;
+        return true;
+    }
+
+    // Waits until every piece taken is scrambled.
+    void waitUntilIdle() {
+        for (;;) {
+            {
+                const std::lock_guard<std::mutex> lock(lock_);
+                if (finished_ == taken_) return;
+            }
+            std::this_thread::yield();
+        }
+    }
+
+    void run() {
+        for (;;) {
+            if (scrambleOne()) continue;
+            if (closing_.load()) return;
+            // Nothing to do until the writer's next piece: it comes within a fraction of a
+            // millisecond. The processor goes to the writer if it shares this one.
+            std::this_thread::yield();
+        }
+    }
+
+    // The writer is about to move the bytes: the helper finishes the piece it has and takes no
+    // other until the next hand-over gives it the bytes' new place.
+    static void beforeMove(void* context) {
+        auto& self = *static_cast<ScrambleBehind*>(context);
+        {
+            const std::lock_guard<std::mutex> lock(self.lock_);
+            self.paused_ = true;
+        }
+        self.waitUntilIdle();
+    }
+
+    // When the writer gives up (it ran out of memory): the helper drops what it has not taken.
+    void stop() {
+        if (helper_.empty()) return;
+        {
+            const std::lock_guard<std::mutex> lock(lock_);
+            handed_.store(taken_);
+        }
+        closing_.store(true);
+        for (std::thread& helper : helper_) helper.join();
+        helper_.clear();
+    }
+
+    const uint32_t key_;
+    const size_t from_;
+    bool started_ = false; // the writer's thread alone reads and writes these two
+    std::vector<std::thread> helper_;
+    std::mutex lock_; // guards what follows, but for reads of the two atomics
+    char* base_ = nullptr;
+    size_t end_ = SIZE_MAX;            // the body's end, once known
+    std::atomic<size_t> handed_{0};    // pieces handed over, from the first
+    size_t taken_ = 0;                 // of them, those a thread has taken
+    size_t finished_ = 0;              // of them, those scrambled
+    bool paused_ = false;              // the bytes are about to move
+    std::atomic<bool> closing_{false}; // nothing more will be handed over
+};
+
+void BodyWriter::handBehind() {
+    handBehindAt = behind->hand(out, out.position());
+}
+
+namespace {
+
 // Size of the last body written: the next write reserves as much, so that saving a large
 // element does not grow its buffer step by step each time.
 size_t gBodySizeHint = 24576;
 
-// Appends the body to `out` after `headerRoom` zero bytes (room for the clear header). `out` is
-// untouched when the element is refused.
+// Appends the body to `out` after `headerRoom` zero bytes (room for the clear header), the body
+// scrambled under `*scrambleKey` when one is given. `out` is untouched when the element is
+// refused.
 TElementFileReport encodeBody(const TElement& element, std::string& out, size_t headerRoom,
-                              int32_t& persons) {
+                              int32_t& persons, const uint32_t* scrambleKey) {
     TElementFileReport report;
     report.error = checkElementLinks(element);
     if (!report.error.empty()) {
@@ -285,11 +443,18 @@ TElementFileReport encodeBody(const TElement& element, std::string& out, size_t 
         out.clear();
         out.reserve(headerRoom + gBodySizeHint);
         out.append(headerRoom, '\0');
+        std::optional<ScrambleBehind> scramble;
+        if (scrambleKey) scramble.emplace(*scrambleKey, headerRoom);
         {
             platform::ByteWriter bytes(out);
             BodyWriter writer{bytes, element, report, element.fileType == kFileTypeExtract};
+            if (scramble) {
+                writer.behind = &*scramble;
+                writer.handBehindAt = scramble->firstHandAt();
+            }
             persons = writeRecords(writer, verifier);
         } // the writer cuts `out` to what it wrote
+        if (scramble) scramble->finish(out.data(), out.size());
         gBodySizeHint = std::max(gBodySizeHint, out.size() - headerRoom);
     } catch (const std::exception& error) {
         // Only memory can run out here; the element stays as it was.
@@ -299,11 +464,6 @@ TElementFileReport encodeBody(const TElement& element, std::string& out, size_t 
     }
     return report;
 }
-
-// A body at least this large is (un)scrambled partly on a second thread (ahead of the reads, or
-// beside the writer), when the program may use a second processor: below it, starting the
-// thread costs more than it saves.
-constexpr size_t kTwoThreadsFrom = size_t{1} << 20;
 
 // Reads the records while another thread reads the rest of the file and unscrambles it a
 // piece at a time, the reads waiting only for a piece not yet done (or doing it themselves when
@@ -363,21 +523,6 @@ void readRecordsUnscramblingAhead(BodyUnscrambling& body, BodyReader& reader) {
             for (; w.next <= piece; ++w.next) w.ready(w.next);
         };
         readRecords(reader);
-    });
-}
-
-// Scrambles a body as ScrambleBytes does, a large one in pieces shared with a second thread
-// when the program may use a second processor (the keystream starts anew at any position).
-void scrambleBody(uint32_t key, uint32_t position, char* body, size_t size) {
-    constexpr size_t kPiece = size_t{256} << 10;
-    if (size < kTwoThreadsFrom || usableProcessors() < 2) {
-        ScrambleBytes(key, position, body, size);
-        return;
-    }
-    runOnThreads(2, (size + kPiece - 1) / kPiece, [&](size_t k) {
-        const size_t from = k * kPiece;
-        ScrambleBytes(key, static_cast<uint32_t>(position + from), body + from,
-                      std::min(kPiece, size - from));
     });
 }
 
@@ -504,17 +649,16 @@ TElementFileReport readElementImage(TElement& element, std::string fileBytes,
 
 TElementFileReport encodeElementBody(const TElement& element, std::string& body) {
     int32_t persons = 0;
-    return encodeBody(element, body, 0, persons);
+    return encodeBody(element, body, 0, persons, nullptr);
 }
 
 TElementFileReport encodeElementFile(const TElement& element, std::string& image) {
     int32_t persons = 0;
-    TElementFileReport report = encodeBody(element, image, kHeaderLength, persons);
+    const uint32_t key = scrambleKeyFor(element);
+    TElementFileReport report = encodeBody(element, image, kHeaderLength, persons, &key);
     if (report.result != 0) return report;
-    // The header goes into the zeroed room in front of the body.
+    // The header goes into the zeroed room in front of the scrambled body.
     writeHeaderFields(image, element, persons, milestoneCountWritten(element));
-    scrambleBody(scrambleKeyFor(element), static_cast<uint32_t>(kHeaderLength),
-                 image.data() + kHeaderLength, image.size() - kHeaderLength);
     return report;
 }
 

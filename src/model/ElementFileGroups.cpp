@@ -186,16 +186,18 @@ void writeGroupHeader(BodyWriter& w, int32_t g) {
         const uint16_t children =
             static_cast<uint16_t>(std::min<size_t>(category.childCount, category.children.size()));
         w.Str(category.name);
-        out.u16(category.weight);
-        out.u16(children);
-        for (uint16_t k = 0; k < children; ++k) out.u16(category.children[k]);
-        out.i16(category.parentIndex);
-        out.i16(category.prevIndex);
-        out.i16(category.nextIndex);
-        out.i16(category.depth);
-        out.u16(category.itemCount);
-        out.u16(category.firstItem);
-        out.u32(category.objectId);
+        out.fixed(2 + 2 + size_t{children} * 2 + 4 * 2 + 2 + 2 + 4, [&](auto& f) {
+            f.u16(category.weight);
+            f.u16(children);
+            for (uint16_t k = 0; k < children; ++k) f.u16(category.children[k]);
+            f.i16(category.parentIndex);
+            f.i16(category.prevIndex);
+            f.i16(category.nextIndex);
+            f.i16(category.depth);
+            f.u16(category.itemCount);
+            f.u16(category.firstItem);
+            f.u32(category.objectId);
+        });
     }
     for (int32_t k = 0; k < group.itemCount; ++k) {
         const TItem& item = *group.items[k];
@@ -203,9 +205,11 @@ void writeGroupHeader(BodyWriter& w, int32_t g) {
         if (g == 0) {
             const TTemplate* templ = static_cast<const TTemplate*>(&item);
             w.Str(selected ? std::string_view(item.name) : kPlaceholder);
-            out.u32(item.objectId);
-            out.u16(templ->questionCount);
-            out.i32(templ->firstQuestion);
+            out.fixed(4 + 2 + 4, [&](auto& f) {
+                f.u32(item.objectId);
+                f.u16(templ->questionCount);
+                f.i32(templ->firstQuestion);
+            });
             w.Str(templ->tempInfo);
             for (int32_t j = 0; j < templ->questionCount; ++j) {
                 const TQuestion& question = *templateQuestion(group, *templ, j);

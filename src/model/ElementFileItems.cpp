@@ -56,13 +56,16 @@ namespace {
 void writeHistory(BodyWriter& w, const THistory& history, bool threeWords) {
     const auto count = static_cast<int16_t>(std::clamp<size_t>(
         static_cast<size_t>(std::max<int16_t>(history.count, 0)), 0, history.entries.size()));
-    w.out.i16(count);
-    for (int16_t i = 0; i < count; ++i) {
-        const THistoryEntry& entry = history.entries[static_cast<size_t>(i)];
-        w.out.u16(entry.date);
-        w.out.u16(entry.state);
-        if (threeWords) w.out.u16(entry.value);
-    }
+    const size_t words = threeWords ? 3 : 2;
+    w.out.fixed(2 + static_cast<size_t>(count) * words * 2, [&](auto& f) {
+        f.i16(count);
+        for (int16_t i = 0; i < count; ++i) {
+            const THistoryEntry& entry = history.entries[static_cast<size_t>(i)];
+            f.u16(entry.date);
+            f.u16(entry.state);
+            if (threeWords) f.u16(entry.value);
+        }
+    });
 }
 
 // A history whose first entry has no date is dropped.
@@ -153,47 +156,55 @@ void writeItemData(BodyWriter& w, const TItem& item, const TTemplate* templ,
                    const TProdRisk* risk) {
     platform::ByteWriter& out = w.out;
     const size_t at = w.beginRecord();
-    out.i32(item.weight);
-    out.u8(static_cast<uint8_t>(item.level));
-    out.u16(item.udf);
-    out.i16(item.probability);
-    out.u8(item.perfImpact);
-    out.u8(item.safeImpact);
-    out.u8(item.costImpact);
-    out.u8(item.schdImpact);
-    out.u8(item.affectsCost);
-    out.u8(item.affectsSchd);
-    out.u8(item.affectsPerf);
-    out.i32(item.lastUpdate);
-    out.i32(item.updateSpare);
+    out.fixed(4 + 1 + 2 + 2 + 7 + 4 + 4, [&item](auto& f) {
+        f.i32(item.weight);
+        f.u8(static_cast<uint8_t>(item.level));
+        f.u16(item.udf);
+        f.i16(item.probability);
+        f.u8(item.perfImpact);
+        f.u8(item.safeImpact);
+        f.u8(item.costImpact);
+        f.u8(item.schdImpact);
+        f.u8(item.affectsCost);
+        f.u8(item.affectsSchd);
+        f.u8(item.affectsPerf);
+        f.i32(item.lastUpdate);
+        f.i32(item.updateSpare);
+    });
     writeHistory(w, item.history, templ != nullptr);
-    out.u32(item.initialize);
-    out.u32(item.monitor);
-    out.u32(item.approve);
-    out.u32(item.perform);
-    out.i32(item.startDate);
-    out.i32(item.begActivityDate);
-    out.f32(item.beginActivityPct);
-    out.u8(item.beginActivityMS);
-    out.i32(item.endActivityDate);
-    out.f32(item.endActivityPct);
-    out.u8(item.endActivityMS);
-    if (risk) out.u16(actionCountWritten(risk->actions));
+    out.fixed(4 * 4 + 4 + 4 + 4 + 1 + 4 + 4 + 1 + (risk ? 2 : 0), [&](auto& f) {
+        f.u32(item.initialize);
+        f.u32(item.monitor);
+        f.u32(item.approve);
+        f.u32(item.perform);
+        f.i32(item.startDate);
+        f.i32(item.begActivityDate);
+        f.f32(item.beginActivityPct);
+        f.u8(item.beginActivityMS);
+        f.i32(item.endActivityDate);
+        f.f32(item.endActivityPct);
+        f.u8(item.endActivityMS);
+        if (risk) f.u16(actionCountWritten(risk->actions));
+    });
     w.Str(item.notes);
     if (risk) w.Str(risk->refFiles);
-    out.u8(item.oldPerfImpact);
-    out.u8(item.oldSafeImpact);
-    out.u8(item.oldCostImpact);
-    out.u8(item.oldSchdImpact);
+    out.fixed(4, [&item](auto& f) {
+        f.u8(item.oldPerfImpact);
+        f.u8(item.oldSafeImpact);
+        f.u8(item.oldCostImpact);
+        f.u8(item.oldSchdImpact);
+    });
     w.Str(item.admin.text);
-    out.i16(item.origProbability);
-    out.u8(item.origPerfImpact);
-    out.u8(item.origSafeImpact);
-    out.u8(item.origCostImpact);
-    out.u8(item.origSchdImpact);
-    for (int32_t value : item.udv) out.i32(value);
-    out.i32(item.riskidnum);
-    out.i32(item.classified);
+    out.fixed(2 + 4 + item.udv.size() * 4 + 4 + 4, [&item](auto& f) {
+        f.i16(item.origProbability);
+        f.u8(item.origPerfImpact);
+        f.u8(item.origSafeImpact);
+        f.u8(item.origCostImpact);
+        f.u8(item.origSchdImpact);
+        for (int32_t value : item.udv) f.i32(value);
+        f.i32(item.riskidnum);
+        f.i32(item.classified);
+    });
     w.Bytes(item.bytes);
     w.endRecord(at);
 }
@@ -267,9 +278,11 @@ void writeQuestionData(BodyWriter& w, const TQuestion& q) {
     platform::ByteWriter& out = w.out;
     const uint16_t counted = q.answer == kAnswerNotApplicable ? 0 : q.maxWeight;
     const size_t at = w.beginRecord();
-    out.i16(q.compliant);
-    out.u8(q.answer);
-    out.u16(counted);
+    out.fixed(2 + 1 + 2, [&](auto& f) {
+        f.i16(q.compliant);
+        f.u8(q.answer);
+        f.u16(counted);
+    });
     // A question an extract leaves out keeps only its answer and weight.
     if (!w.questionSelected(q)) {
         w.endRecord(at);
@@ -278,17 +291,25 @@ void writeQuestionData(BodyWriter& w, const TQuestion& q) {
     w.Str(q.reference);
     w.Str(q.refFile);
     w.Str(q.keywords);
-    out.u16(q.maxWeight);
-    out.u32(q.perform);
+    out.fixed(2 + 4, [&q](auto& f) {
+        f.u16(q.maxWeight);
+        f.u32(q.perform);
+    });
     w.Str(q.notes);
-    out.i32(q.lastUpdate);
-    out.i32(q.questionSpare);
+    out.fixed(4 + 4, [&q](auto& f) {
+        f.i32(q.lastUpdate);
+        f.i32(q.questionSpare);
+    });
     writeHistory(w, q.history, true);
-    out.u16(actionCountWritten(q.actions));
-    out.u8(q.partial);
+    out.fixed(2 + 1, [&q](auto& f) {
+        f.u16(actionCountWritten(q.actions));
+        f.u8(q.partial);
+    });
     w.Str(q.admin.text);
-    out.u16(q.flags);
-    out.i32(q.classified);
+    out.fixed(2 + 4, [&q](auto& f) {
+        f.u16(q.flags);
+        f.i32(q.classified);
+    });
     w.Bytes(q.bytes);
     w.endRecord(at);
     writeActions(w, q.actions);

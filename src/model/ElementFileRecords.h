@@ -507,19 +507,31 @@ struct BodyReader {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
+class ScrambleBehind;
+
 // What every family's writer needs: the output, the element and the report of the write.
 struct BodyWriter {
     platform::ByteWriter& out;
     const TElement& element;
     TElementFileReport& report;
     bool extract; // an extract writes placeholders for what its selection leaves out
+    // While the body is scrambled behind the writer: once a record ends at or past
+    // `handBehindAt`, the bytes before it are handed over (records do not nest, so nothing
+    // before the end of a record changes any more).
+    ScrambleBehind* behind = nullptr;
+    size_t handBehindAt = SIZE_MAX;
 
     size_t beginRecord() {
         const size_t at = out.position();
         out.u32(0);
         return at;
     }
-    void endRecord(size_t at) { out.patchU32(at, static_cast<uint32_t>(out.position() - at - 4)); }
+    void endRecord(size_t at) {
+        out.patchU32(at, static_cast<uint32_t>(out.position() - at - 4));
+        if (out.position() >= handBehindAt) [[unlikely]]
+            handBehind();
+    }
+    [[gnu::noinline]] void handBehind();
     void Str(std::string_view text) { out.lengthPrefixedString(text); }
     // A record's kept bytes (Abyte or RecordBytes).
     void Bytes(std::span<const uint8_t> bytes) {

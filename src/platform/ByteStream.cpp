@@ -56,6 +56,7 @@ void ByteWriter::grow(size_t n) {
     std::string& buffer = out();
     const size_t length = position();
     const size_t needed = length + n;
+    if (beforeMove_ && buffer.capacity() < needed) beforeMove_(moveContext_);
     buffer.resize(buffer.capacity() >= needed ? buffer.capacity()
                                               : std::max(buffer.size() * 2, needed + 65536));
     begin_ = buffer.data();

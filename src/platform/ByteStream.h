@@ -194,6 +194,38 @@ public:
         if (!v.empty()) std::memcpy(at + 4, v.data(), v.size());
     }
 
+    // Fixed-width fields stored one after the other into room made once for all `n` of their
+    // bytes, through a pointer of the block's own: the compiler keeps it in a register, where a
+    // store through the writer's own pointer makes it read that pointer again for the next field.
+    class Fields {
+    public:
+        void u8(uint8_t v) { *take(1) = static_cast<char>(v); }
+        void u16(uint16_t v) { put(v); }
+        void u32(uint32_t v) { put(v); }
+        void i16(int16_t v) { put(static_cast<uint16_t>(v)); }
+        void i32(int32_t v) { put(static_cast<uint32_t>(v)); }
+        void f32(float v) { put(std::bit_cast<uint32_t>(v)); }
+
+    private:
+        friend class ByteWriter;
+        Fields(char* at, size_t n) : at_(at), end_(at + n) {}
+        template <class T> void put(T v) { detail::storeLittleEndian(take(sizeof v), v); }
+        char* take(size_t n) {
+            assert(static_cast<size_t>(end_ - at_) >= n);
+            char* at = at_;
+            at_ += n;
+            return at;
+        }
+        char* at_;
+        char* end_;
+    };
+    // Calls fill(fields) to store exactly `n` bytes of fields.
+    template <class Fill> void fixed(size_t n, const Fill& fill) {
+        Fields fields(room(n), n);
+        fill(fields);
+        assert(fields.at_ == fields.end_);
+    }
+
     // Overwrites four bytes at `at` (a length written before its record was complete).
     // False, and nothing changed, when they do not lie inside what was written.
     bool patchU32(size_t at, uint32_t v) {
@@ -205,6 +237,15 @@ public:
     }
 
     size_t position() const { return static_cast<size_t>(at_ - begin_); }
+    // The first of the position() bytes written so far; they stay where they are until the
+    // writer moves them to a larger buffer (see setBeforeMove).
+    char* written() const { return begin_; }
+    // `hook(context)` is called each time just before the written bytes move to a larger
+    // buffer (for a thread that works on them meanwhile); null for none.
+    void setBeforeMove(void (*hook)(void*), void* context) {
+        beforeMove_ = hook;
+        moveContext_ = context;
+    }
     // Cuts the string to what was written (it keeps its capacity).
     void finish() {
         std::string& buffer = out();
@@ -258,6 +299,8 @@ private:
     char* begin_ = nullptr; // the string's first byte
     char* at_ = nullptr;    // where the next field goes: everything before it was written
     char* limit_ = nullptr; // the end of the string's room
+    void (*beforeMove_)(void*) = nullptr;
+    void* moveContext_ = nullptr;
 };
 
 } // namespace platform

@@ -10,11 +10,13 @@
 #include "model/UteqDates.h"
 #include "platform/Clock.h"
 #include "platform/LoadableModule.h"
+#include "platform/Sanitizers.h"
 #include "platform/UiServices.h"
 #include "platform/WorkOnThreads.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <functional>
@@ -459,6 +461,74 @@ TEST_F(ElementFile, ALargeBodyReadsAndWritesTheSameOnASecondThread) {
             EXPECT_NE(ahead[k].find("damaged"), std::string::npos) << ahead[k];
         }
     }
+}
+
+// The largest element with notes of megabytes on a few items: a body far larger than any other
+// these tests write, so that the writer's buffer moves while a second thread scrambles behind
+// it, and records that span many of its pieces.
+std::unique_ptr<TElement> elementOfManyMegabytes(size_t notesMiB) {
+    auto element = makeFixtureElement(maximumElementShape());
+    for (int32_t g = 1; g < kGroupCount; ++g) {
+        TRiskType& group = element->riskTypes[static_cast<size_t>(g)];
+        for (const int32_t k : {0, group.itemCount / 2, group.itemCount - 1}) {
+            std::string notes(size_t{3} << 20, '\0');
+            for (size_t i = 0; i < notes.size(); ++i)
+                notes[i] = static_cast<char>('a' + (i * 7 + static_cast<size_t>(k)) % 26);
+            group.items[k]->notes = std::move(notes);
+        }
+    }
+    return element;
+}
+
+// A body scrambled behind the writer on a second thread is byte for byte the one written on a
+// single processor, which scrambles after the writer: also when the buffer moves meanwhile.
+TEST_F(ElementFile, ABodyScrambledBehindTheWriterIsTheBodyScrambledAfterIt) {
+    const auto element = elementOfManyMegabytes(3);
+    // First, before any write here has made the writer reserve as much.
+    const std::string behind = Encode(*element);
+    ASSERT_GT(behind.size(), size_t{20} << 20);
+    std::string alone;
+    ASSERT_TRUE(testenv::onOneProcessor([&] { alone = Encode(*element); }));
+    EXPECT_TRUE(behind == alone) << "the images differ";
+    std::string clear;
+    ASSERT_EQ(encodeElementBody(*element, clear).result, 0);
+    ScrambleBytes(element->fileKey, 217, clear.data(), clear.size());
+    EXPECT_TRUE(behind.substr(217) == clear) << "the body is not the scrambled body";
+}
+
+// Running out of memory anywhere in such a write, while the second thread scrambles behind the
+// writer or waits for it, refuses the write with an empty image and leaves the program going.
+TEST_F(ElementFile, RunningOutOfMemoryWhileScramblingBehindTheWriterRefusesTheWrite) {
+#ifdef KORVA_ASAN
+    GTEST_SKIP() << "the address sanitizer reserves address space of its own";
+#endif
+    // Larger than the element above, so that the writer grows its buffer here too.
+    const auto element = elementOfManyMegabytes(4);
+    std::vector<std::string> written;
+    int refused = 0;
+    for (uint64_t room = 12; room <= 96; room += 4) {
+        SCOPED_TRACE("room " + std::to_string(room) + " MiB");
+        const testenv::ChildReport child = testenv::runInChild([&]() -> std::string {
+            const rlimit limit{testenv::addressSpaceInUse() + (room << 20), RLIM_INFINITY};
+            ::setrlimit(RLIMIT_AS, &limit);
+            std::string image;
+            const TElementFileReport report = encodeElementFile(*element, image);
+            if (report.result != 0) return image.empty() ? "refused" : "refused, bytes kept";
+            return std::to_string(std::hash<std::string>{}(image));
+        });
+        ASSERT_TRUE(child.exited) << child.text;
+        ASSERT_NE(child.text, "refused, bytes kept");
+        if (child.text == "refused") {
+            ++refused;
+        } else {
+            written.push_back(child.text);
+        }
+    }
+    // The image each child wrote is the one written without a limit.
+    const std::string whole = std::to_string(std::hash<std::string>{}(Encode(*element)));
+    for (const std::string& image : written) EXPECT_EQ(image, whole);
+    EXPECT_GT(refused, 0);
+    EXPECT_FALSE(written.empty());
 }
 
 TEST_F(ElementFile, HeaderLayout) {
