@@ -61,13 +61,10 @@ class DeferredIconStyle final : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
 
-    QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
-                       const QWidget* widget) const override {
-        if (which == SP_ToolBarHorizontalExtensionButton ||
-            which == SP_ToolBarVerticalExtensionButton) {
-            return QIcon(new DeferredIconEngine(baseStyle(), which));
-        }
-        return QProxyStyle::standardIcon(which, option, widget);
+    // The option and widget are left out: the base style draws these icons the same for every
+    // widget.
+    QIcon standardIcon(StandardPixmap which, const QStyleOption*, const QWidget*) const override {
+        return QIcon(new DeferredIconEngine(baseStyle(), which));
     }
 };
 

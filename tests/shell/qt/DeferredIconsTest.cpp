@@ -12,7 +12,7 @@
 
 using namespace korva;
 
-TEST(DeferredStandardIcons, TheExtensionIconsDrawAsTheStyleDrawsThemAndOthersAreUntouched) {
+TEST(DeferredStandardIcons, StandardIconsDrawAsTheStyleDrawsThem) {
     auto& app = *static_cast<QApplication*>(QCoreApplication::instance());
     const QString name = QApplication::style()->name();
     const std::unique_ptr<QStyle> plain(QStyleFactory::create(name));
@@ -24,7 +24,8 @@ TEST(DeferredStandardIcons, TheExtensionIconsDrawAsTheStyleDrawsThemAndOthersAre
 
     for (const QStyle::StandardPixmap which :
          {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton,
-          QStyle::SP_DialogOpenButton}) {
+          QStyle::SP_ArrowLeft, QStyle::SP_ArrowRight, QStyle::SP_FileDialogDetailedView,
+          QStyle::SP_MessageBoxWarning, QStyle::SP_DialogOpenButton}) {
         SCOPED_TRACE(static_cast<int>(which));
         const QIcon deferred = installed->standardIcon(which);
         const QIcon expected = plain->standardIcon(which);
