@@ -471,7 +471,7 @@ std::unique_ptr<TElement> elementOfManyMegabytes(size_t notesMiB) {
     for (int32_t g = 1; g < kGroupCount; ++g) {
         TRiskType& group = element->riskTypes[static_cast<size_t>(g)];
         for (const int32_t k : {0, group.itemCount / 2, group.itemCount - 1}) {
-            std::string notes(size_t{3} << 20, '\0');
+            std::string notes(notesMiB << 20, '\0');
             for (size_t i = 0; i < notes.size(); ++i)
                 notes[i] = static_cast<char>('a' + (i * 7 + static_cast<size_t>(k)) % 26);
             group.items[k]->notes = std::move(notes);
