@@ -321,6 +321,24 @@ constexpr const char* kOpenLoop = "--open-loop=";
 // in turn, the given number of times (for profiling the encode: --encode-loop=200,FILE).
 constexpr const char* kEncodeLoop = "--encode-loop=";
 
+// One round of the encode beside its floor: the element encoded into a fresh image, as a save
+// builds one, then as many bytes of `bytes` (a whole image) scrambled. The two times in seconds;
+// false when the element was not encoded.
+bool encodeBesideScramble(const TElement& element, std::string& bytes, uint32_t key, double& encode,
+                          double& scramble) {
+    auto start = Clock::now();
+    std::string image;
+    if (encodeElementFile(element, image).result != 0) return false;
+    benchmark::DoNotOptimize(image.data());
+    encode = Seconds(start);
+    start = Clock::now();
+    ScrambleBytes(key, kElementFileHeaderLength, bytes.data() + kElementFileHeaderLength,
+                  bytes.size() - kElementFileHeaderLength);
+    benchmark::DoNotOptimize(bytes.data());
+    scramble = Seconds(start);
+    return true;
+}
+
 long statusKilobytes(const char* field) {
     FILE* status = std::fopen("/proc/self/status", "r");
     if (!status) return -1;
@@ -396,18 +414,13 @@ int runChild(const std::string& option) {
         std::vector<double> floors;
         std::vector<double> ratios;
         for (long i = 0; i < count; ++i) {
-            auto start = Clock::now();
-            std::string image;
-            if (encodeElementFile(element, image).result != 0) return 1;
-            benchmark::DoNotOptimize(image.data());
-            encodes.push_back(Seconds(start) * 1e3);
-            start = Clock::now();
-            ScrambleBytes(element.scrambleKey, kElementFileHeaderLength,
-                          bytes.data() + kElementFileHeaderLength,
-                          bytes.size() - kElementFileHeaderLength);
-            benchmark::DoNotOptimize(bytes.data());
-            floors.push_back(Seconds(start) * 1e3);
-            ratios.push_back(encodes.back() / floors.back());
+            double encode = 0;
+            double scramble = 0;
+            if (!encodeBesideScramble(element, bytes, element.scrambleKey, encode, scramble))
+                return 1;
+            encodes.push_back(encode * 1e3);
+            floors.push_back(scramble * 1e3);
+            ratios.push_back(encode / scramble);
         }
         if (encodes.empty()) return 0;
         std::printf("encode min %.3f median %.3f ms, scramble min %.3f median %.3f ms, "
@@ -510,17 +523,10 @@ void printPairedRatios() {
         readAndUnscramble(c.inputPath, c.scrambleKey);
         opens.push_back(open / Seconds(start));
 
-        start = Clock::now();
-        std::string image;
-        if (encodeElementFile(*element, image).result != 0) return;
-        benchmark::DoNotOptimize(image.data());
-        const double encode = Seconds(start);
-        start = Clock::now();
-        ScrambleBytes(c.scrambleKey, kElementFileHeaderLength,
-                      bytes.data() + kElementFileHeaderLength,
-                      bytes.size() - kElementFileHeaderLength);
-        benchmark::DoNotOptimize(bytes.data());
-        encodes.push_back(encode / Seconds(start));
+        double encode = 0;
+        double scramble = 0;
+        if (!encodeBesideScramble(*element, bytes, c.scrambleKey, encode, scramble)) return;
+        encodes.push_back(encode / scramble);
     }
     bench::printRatio("open/floor", bench::Median(opens), 3);
     bench::printRatio("encode/scramble", bench::Median(encodes), 3);

@@ -292,7 +292,7 @@ public:
             const std::lock_guard<std::mutex> lock(lock_);
             base_ = out.written();
             paused_ = false;
-            handed_.store(std::max(handed_.load(), pieces));
+            handed_ = std::max(handed_, pieces);
         }
         if (!started_) {
             start();
@@ -310,14 +310,13 @@ public:
             base_ = image;
             end_ = end;
             paused_ = false;
-            handed_.store((end - from_ + kPiece - 1) / kPiece);
+            handed_ = (end - from_ + kPiece - 1) / kPiece;
         }
         closing_.store(true);
         if (!started_ && end - from_ >= kTwoThreadsFrom && usableProcessors() > 1) start();
         while (scrambleOne()) {}
         waitUntilIdle();
-        for (std::thread& helper : helper_) helper.join();
-        helper_.clear();
+        stop();
     }
 
 private:
@@ -333,7 +332,7 @@ private:
         char* base = nullptr;
         {
             const std::lock_guard<std::mutex> lock(lock_);
-            if (paused_ || taken_ >= handed_.load()) return false;
+            if (paused_ || taken_ >= handed_) return false;
             at = from_ + taken_++ * kPiece;
             length = std::min(kPiece, end_ - at);
             base = base_;
@@ -377,12 +376,13 @@ private:
         self.waitUntilIdle();
     }
 
-    // When the writer gives up (it ran out of memory): the helper drops what it has not taken.
+    // Ends the helper: at the end, once every piece is done, or when the writer gives up (it
+    // ran out of memory), dropping what the helper has not taken.
     void stop() {
         if (helper_.empty()) return;
         {
             const std::lock_guard<std::mutex> lock(lock_);
-            handed_.store(taken_);
+            handed_ = taken_;
         }
         closing_.store(true);
         for (std::thread& helper : helper_) helper.join();
@@ -393,10 +393,10 @@ private:
     const size_t from_;
     bool started_ = false; // the writer's thread alone reads and writes these two
     std::vector<std::thread> helper_;
-    std::mutex lock_; // guards what follows, but for reads of the two atomics
+    std::mutex lock_; // guards what follows but `closing_`
     char* base_ = nullptr;
     size_t end_ = SIZE_MAX;            // the body's end, once known
-    std::atomic<size_t> handed_{0};    // pieces handed over, from the first
+    size_t handed_ = 0;                // pieces handed over, from the first
     size_t taken_ = 0;                 // of them, those a thread has taken
     size_t finished_ = 0;              // of them, those scrambled
     bool paused_ = false;              // the bytes are about to move

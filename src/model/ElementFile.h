@@ -46,6 +46,9 @@ struct BodyUnscrambling;
 inline constexpr int32_t kElementReadOk = 0;
 // The reason a read gives when memory ran out (the element is not opened).
 inline constexpr const char* kElementMemoryMessage = "Not enough memory to read the element file";
+// The reason a read gives when the file ends before the size it had when it was opened.
+inline constexpr const char* kElementCutShortMessage =
+    "The element file could not be read to its end.";
 inline constexpr int32_t kElementReadFailed = 1;          // damaged file, no or wrong key
 inline constexpr int32_t kElementReadForeign = 2;         // not ours, too old, wrong type
 inline constexpr int32_t kElementReadWrongKey = 6;        // ReadElementImage only

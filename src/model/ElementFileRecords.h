@@ -52,7 +52,7 @@ public:
 // all be read.
 class FileCutShort : public std::runtime_error {
 public:
-    FileCutShort() : std::runtime_error("The element file could not be read to its end.") {}
+    FileCutShort() : std::runtime_error(kElementCutShortMessage) {}
 };
 
 inline bool isTrailingBlank(char c) {

@@ -460,7 +460,7 @@ int32_t ReadElementStream(std::unique_ptr<TElement>& element, TElementStream& st
                            (first == bytes.size() ||
                             stream.ReadAt(size - 1, bytes.data() + bytes.size() - 1, 1) == 1);
         if (!whole) {
-            gLastError = "The element file could not be read to its end.";
+            gLastError = kElementCutShortMessage;
             return fail(kLoadFailed);
         }
 

@@ -4,9 +4,11 @@
 
 #include <sched.h>
 
+#include <optional>
 #include <thread>
 
 #include "fixtures/FilterFixtures.h"
+#include "support/TestEnv.h"
 
 namespace korva {
 namespace {
@@ -694,14 +696,14 @@ TEST(ScanPlacement, HelpersLeaveTheStartingThreadsProcessor) {
     ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
     if (CPU_COUNT(&before) < 2) GTEST_SKIP() << "one processor";
     // The starting thread held on one processor while the placement notes it.
-    int32_t processor = 0;
-    while (!CPU_ISSET(processor, &before)) ++processor;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(processor, &one);
-    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-    const TScanPlacement placement;
-    ASSERT_EQ(::sched_setaffinity(0, sizeof before, &before), 0);
+    std::optional<TScanPlacement> noted;
+    int32_t processor = -1;
+    ASSERT_TRUE(testenv::onOneProcessor([&] {
+        noted.emplace();
+        processor = ::sched_getcpu();
+    }));
+    ASSERT_GE(processor, 0);
+    const TScanPlacement& placement = *noted;
     placement.enter();
     cpu_set_t starter;
     ASSERT_EQ(::sched_getaffinity(0, sizeof starter, &starter), 0);

@@ -157,7 +157,6 @@ void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcep
 namespace korva {
 namespace {
 
-// The process's address space in use, in bytes.
 TEST(MemoryLimit, ABatchThatRunsOutOfMemoryStopsOpeningAndSaysSoOnce) {
     const std::string folder = testenv::makeScratchFolder() + "/";
     std::string image;
