@@ -1,6 +1,7 @@
 #include "update/UpdateCheck.h"
 
 #include "platform/FileSystem.h"
+#include "platform/InternetConnection.h"
 #include "platform/JulianDay.h"
 #include "platform/PathText.h"
 #include "platform/PlainText.h"
@@ -58,6 +59,25 @@ const char* const kPackagePageTemplate =
     "~endloop:packagelist\r\n"
     "~endloop:infList\r\n"
     "</table></body></html>\r\n";
+
+UpdateCheckEnvironment updateCheckEnvironment(platform::NativePath programPath,
+                                              platform::NativePath programFolder,
+                                              std::vector<std::string> folderMacros,
+                                              bool kilobyteSizes, UpdateCheck* const& current,
+                                              FetchForCheck fetch) {
+    UpdateCheckEnvironment env;
+    env.programPath = std::move(programPath);
+    env.programFolder = std::move(programFolder);
+    env.folderMacros = std::move(folderMacros);
+    env.kilobyteSizes = kilobyteSizes;
+    env.internetConnected = [] { return IsInternetConnected(); };
+    env.getInternetFiles = [&current,
+                            fetch = std::move(fetch)](const std::vector<DownloadItem>& files,
+                                                      bool silent, bool noResumePrompt) -> uint8_t {
+        return fetch(files, silent, noResumePrompt, current ? current->expectedFiles() : 0);
+    };
+    return env;
+}
 
 std::string importanceText(uint8_t importance) {
     switch (importance) {

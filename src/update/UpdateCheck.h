@@ -41,6 +41,21 @@ struct UpdateCheckEnvironment {
         getInternetFiles;
 };
 
+class UpdateCheck;
+
+// How a program fetches the files a check asks for, told how many files the check expects.
+using FetchForCheck = std::function<uint8_t(const std::vector<DownloadItem>& files, bool silent,
+                                            bool noResumePrompt, int32_t expectedFiles)>;
+
+// The environment a program's check runs in: its file and folder, its folder macros, the unit
+// its package page shows sizes in, the machine's connection test, and `fetch`, which is told
+// the expected number of `current` (the check in progress, null before it starts).
+UpdateCheckEnvironment updateCheckEnvironment(platform::NativePath programPath,
+                                              platform::NativePath programFolder,
+                                              std::vector<std::string> folderMacros,
+                                              bool kilobyteSizes, UpdateCheck* const& current,
+                                              FetchForCheck fetch);
+
 // A check box of the package page.
 struct PackageBox {
     std::string name;  // "xx0001" a group, "x0001" + number a package

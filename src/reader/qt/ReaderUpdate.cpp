@@ -1,7 +1,6 @@
 #include "reader/qt/ReaderUpdate.h"
 
 #include "controls/qt/FormSaver.h"
-#include "platform/InternetConnection.h"
 #include "platform/JulianDay.h"
 #include "platform/qt/QtText.h"
 #include "reader/HttpDownload.h"
@@ -173,18 +172,12 @@ uint8_t readerGetInternetFiles(const std::vector<DownloadItem>& files, bool sile
 
 uint8_t readerCheckForUpdates(const ReaderUpdateSetup& setup) {
     UpdateCheck* current = nullptr;
-    UpdateCheckEnvironment env;
-    env.programPath = setup.programPath;
-    env.programFolder = setup.programFolder;
-    env.folderMacros = setup.folderMacros;
-    env.kilobyteSizes = false;
-    env.internetConnected = [] { return IsInternetConnected(); };
-    env.getInternetFiles = [&setup, &current](const std::vector<DownloadItem>& files, bool silent,
-                                              bool noResumePrompt) -> uint8_t {
-        return readerGetInternetFiles(files, silent, noResumePrompt, setup,
-                                      current ? current->expectedFiles() : 0);
-    };
-    UpdateCheck check(env);
+    UpdateCheck check(updateCheckEnvironment(
+        setup.programPath, setup.programFolder, setup.folderMacros, false, current,
+        [&setup](const std::vector<DownloadItem>& files, bool silent, bool noResumePrompt,
+                 int32_t expectedFiles) -> uint8_t {
+            return readerGetInternetFiles(files, silent, noResumePrompt, setup, expectedFiles);
+        }));
     current = &check;
     TfrmAutoUpdate form(check, setup.parent);
     form.setObjectName("frmAutoUpdate");

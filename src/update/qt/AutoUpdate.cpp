@@ -1,7 +1,6 @@
 #include "update/qt/AutoUpdate.h"
 
 #include "platform/FileSystem.h"
-#include "platform/InternetConnection.h"
 #include "platform/JulianDay.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
@@ -181,20 +180,18 @@ void TfrmAutoUpdate::boxClicked(const std::string& name) {
 }
 
 UpdateCheckEnvironment korvaUpdateEnvironment(UpdateCheck*& current) {
-    UpdateCheckEnvironment env;
-    env.programPath = programPath();
-    env.programFolder = platform::NativePath(platform::programFolder());
-    env.kilobyteSizes = true;
-    env.internetConnected = [] { return IsInternetConnected(); };
-    env.getInternetFiles = [&current, env](const std::vector<DownloadItem>& files, bool silent,
-                                           bool) -> uint8_t {
-        UnpackContext context;
-        context.programPath = env.programPath;
-        context.programFolder = env.programFolder;
-        context.expectedFiles = current ? current->expectedFiles() : 0;
-        return korvaGetInternetFiles(files, silent, context);
-    };
-    return env;
+    const platform::NativePath program = programPath();
+    const platform::NativePath folder(platform::programFolder());
+    return updateCheckEnvironment(program, folder, {}, true, current,
+                                  [program, folder](const std::vector<DownloadItem>& files,
+                                                    bool silent, bool,
+                                                    int32_t expectedFiles) -> uint8_t {
+                                      UnpackContext context;
+                                      context.programPath = program;
+                                      context.programFolder = folder;
+                                      context.expectedFiles = expectedFiles;
+                                      return korvaGetInternetFiles(files, silent, context);
+                                  });
 }
 
 uint8_t CheckForUpdates(bool showStatus) {
