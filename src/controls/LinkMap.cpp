@@ -53,13 +53,7 @@ std::string unitOfHeader(std::string_view header) {
 }
 
 std::string hex8(uint32_t value) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string s(8, '0');
-    for (int i = 7; i >= 0; --i) {
-        s[static_cast<size_t>(i)] = kDigits[value & 0xF];
-        value >>= 4;
-    }
-    return s;
+    return platform::hexText(value, 8);
 }
 
 } // namespace

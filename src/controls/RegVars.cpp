@@ -24,20 +24,13 @@ constexpr size_t kShortStringLength = 255;
 // An INI file larger than this is not one of ours; Save refuses to rewrite it.
 constexpr std::streamoff kMaxIniFileSize = 64 * 1024 * 1024;
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // All of `digits` as an unsigned number in `base`; nullopt when empty, not all digits, or
 // above `max`.
 std::optional<uint64_t> parseDigits(std::string_view digits, int base, uint64_t max) {
     if (digits.empty()) return std::nullopt;
     uint64_t n = 0;
     for (char c : digits) {
-        const int d = HexDigit(c);
+        const int d = platform::hexDigitValue(c);
         if (d < 0 || d >= base) return std::nullopt;
         n = n * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
         if (n > max) return std::nullopt;
@@ -198,14 +191,8 @@ double bytesToDouble(std::string_view bytes) {
 }
 
 std::string blockToHex(const std::vector<uint8_t>& block, size_t capacity) {
-    static const char digits[] = "0123456789ABCDEF";
     std::string text;
-    const size_t n = std::min(block.size(), capacity);
-    text.reserve(2 * n);
-    for (size_t i = 0; i < n; ++i) {
-        text += digits[block[i] >> 4];
-        text += digits[block[i] & 0x0F];
-    }
+    platform::appendHexBytes(text, block.data(), std::min(block.size(), capacity));
     return text;
 }
 
@@ -214,8 +201,8 @@ std::string blockToHex(const std::vector<uint8_t>& block, size_t capacity) {
 std::vector<uint8_t> hexToBlock(std::string_view text, size_t capacity) {
     std::vector<uint8_t> block;
     for (size_t i = 0; i + 1 < text.size() && block.size() < capacity; i += 2) {
-        const int hi = std::max(HexDigit(text[i]), 0);
-        const int lo = std::max(HexDigit(text[i + 1]), 0);
+        const int hi = std::max(platform::hexDigitValue(text[i]), 0);
+        const int lo = std::max(platform::hexDigitValue(text[i + 1]), 0);
         block.push_back(static_cast<uint8_t>(hi * 16 + lo));
     }
     return block;

@@ -3,6 +3,7 @@
 #include "model/CryptoApi.h"
 #include "platform/Clock.h"
 #include "platform/LoadableModule.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
 #include <array>
@@ -14,7 +15,6 @@ namespace korva {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr size_t kDigestBytes = 32;
 
 // The key derivation and digests; null, after telling the user, when the crypto module cannot
@@ -33,27 +33,16 @@ const CryptoApi* Crypto() {
 
 std::string ToHex(const uint8_t* bytes, size_t count) {
     std::string text;
-    text.reserve(count * 2);
-    for (size_t i = 0; i < count; ++i) {
-        text.push_back(kHexDigits[bytes[i] >> 4]);
-        text.push_back(kHexDigits[bytes[i] & 0x0F]);
-    }
+    platform::appendHexBytes(text, bytes, count, platform::HexLetters::lower);
     return text;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 // Decodes exactly `count` bytes of hex digits; false for any other length or a non-digit.
 bool FromHex(std::string_view text, uint8_t* bytes, size_t count) {
     if (text.size() != count * 2) return false;
     for (size_t i = 0; i < count; ++i) {
-        const int high = hexValue(text[2 * i]);
-        const int low = hexValue(text[2 * i + 1]);
+        const int high = platform::hexDigitValue(text[2 * i]);
+        const int low = platform::hexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0) return false;
         bytes[i] = static_cast<uint8_t>(high << 4 | low);
     }

@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 
 #include <array>
@@ -137,7 +138,6 @@ std::string fileUri(const std::string& path) {
         const platform::NativePath here = platform::fileSystem().currentFolder();
         if (!here.empty()) absolute = AddBackslash(here.bytes()) + absolute;
     }
-    static const char kHex[] = "0123456789ABCDEF";
     std::string uri = "file://";
     for (unsigned char c : absolute) {
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
@@ -145,8 +145,7 @@ std::string fileUri(const std::string& path) {
             uri += static_cast<char>(c);
         } else {
             uri += '%';
-            uri += kHex[c >> 4];
-            uri += kHex[c & 0x0F];
+            platform::appendHex(uri, c, 2);
         }
     }
     return uri;

@@ -1,6 +1,7 @@
 #include "model/UteqText.h"
 
 #include "platform/CodePage.h"
+#include "platform/PlainText.h"
 
 namespace korva {
 
@@ -12,13 +13,7 @@ size_t clampedCount(int32_t count, size_t length) {
 }
 
 std::string hexDigits(uint32_t value, int digits) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string result(static_cast<size_t>(digits), '0');
-    for (int i = digits - 1; i >= 0; --i) {
-        result[static_cast<size_t>(i)] = kDigits[value & 0x0F];
-        value >>= 4;
-    }
-    return result;
+    return platform::hexText(value, digits);
 }
 
 std::string bitText(uint32_t value, int bits) {

@@ -31,15 +31,6 @@ struct PersonCache {
     std::unordered_map<std::string, uint32_t> ids; // upper-cased name -> first person's identity
 } gPersonCache;
 
-// True when `text` holds `lower` (lower case) at `at`, ignoring ASCII case.
-bool startsWithNoCase(std::string_view text, size_t at, std::string_view lower) {
-    if (at > text.size() || text.size() - at < lower.size()) return false;
-    for (size_t k = 0; k < lower.size(); ++k) {
-        if (platform::asciiLower(text[at + k]) != lower[k]) return false;
-    }
-    return true;
-}
-
 } // namespace
 
 size_t findNoCase(std::string_view text, std::string_view needle, size_t from) {
@@ -185,7 +176,7 @@ void readTrend(std::string_view value, TItem& item) {
 
 // True when the element name `name` is `tag` (lower case), ignoring ASCII case.
 bool isTag(std::string_view name, std::string_view tag) {
-    return name.size() == tag.size() && startsWithNoCase(name, 0, tag);
+    return name.size() == tag.size() && platform::startsWithIgnoringAsciiCase(name, 0, tag);
 }
 
 // The value of a described field read from its element, in the form its kind of value takes.
@@ -446,7 +437,7 @@ bool XmlTagScanner::Next(std::string& tag, std::string_view& content) {
                 const void* hit = std::memchr(text_.data() + at, '<', text_.size() - at);
                 if (hit == nullptr) break;
                 at = static_cast<size_t>(static_cast<const char*>(hit) - text_.data());
-                if (startsWithNoCase(text_, at, closing)) {
+                if (platform::startsWithIgnoringAsciiCase(text_, at, closing)) {
                     if (--depth == 0) {
                         close = at;
                         break;
@@ -454,7 +445,8 @@ bool XmlTagScanner::Next(std::string& tag, std::string_view& content) {
                     at += closing.size();
                     continue;
                 }
-                if (startsWithNoCase(text_, at + 1, tag) && at + 1 + tag.size() < text_.size()) {
+                if (platform::startsWithIgnoringAsciiCase(text_, at + 1, tag) &&
+                    at + 1 + tag.size() < text_.size()) {
                     const char after = text_[at + 1 + tag.size()];
                     if (after == '>' || after == ' ') ++depth;
                 }
@@ -483,7 +475,9 @@ bool nestsDeeperThan(std::string_view text, std::string_view tag, int32_t limit)
     for (size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
         const bool closing = at + 1 < text.size() && text[at + 1] == '/';
         const size_t name = at + (closing ? 2 : 1);
-        if (name + tag.size() >= text.size() || !startsWithNoCase(text, name, tag)) continue;
+        if (name + tag.size() >= text.size() ||
+            !platform::startsWithIgnoringAsciiCase(text, name, tag))
+            continue;
         const char after = text[name + tag.size()];
         if (closing) {
             if (after == '>' && depth > 0) --depth;

@@ -48,14 +48,11 @@ bool isForbiddenControl(char c) {
 // A tag for a message or a results line: control characters written as "\xNN", so that a NUL
 // does not end the text early.
 std::string shownTag(std::string_view tag) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (const char c : tag) {
         if (isForbiddenControl(c)) {
-            const auto u = static_cast<unsigned char>(c);
             out += "\\x";
-            out += kHex[u >> 4];
-            out += kHex[u & 15];
+            platform::appendHex(out, static_cast<unsigned char>(c), 2);
         } else {
             out += c;
         }

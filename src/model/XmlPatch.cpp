@@ -520,13 +520,6 @@ bool patchFile(TElement& element, const platform::NativePath& path, int32_t mode
     return !result.failed && !result.aborted;
 }
 
-std::string lowerExtension(const platform::NativePath& path) {
-    const std::string_view name = path.fileName();
-    const size_t dot = name.find_last_of('.');
-    return platform::toAsciiLower(dot == std::string_view::npos ? std::string_view()
-                                                                : name.substr(dot));
-}
-
 } // namespace
 
 bool ApplyXmlWeightFile(TElement& element, const platform::NativePath& path,
@@ -534,14 +527,15 @@ bool ApplyXmlWeightFile(TElement& element, const platform::NativePath& path,
     gXmlResetNotApplicable = resetNotApplicable;
     XmlPatchResult local;
     XmlPatchResult& out = result ? *result : local;
-    const int32_t mode = lowerExtension(path) == ".xwgt" ? kXmlWeightMode : kXmlPatchMode;
+    const int32_t mode =
+        platform::upperExtension(path.fileName()) == ".XWGT" ? kXmlWeightMode : kXmlPatchMode;
     return patchFile(element, path, mode, out);
 }
 
 bool patchElementFromXmlFile(TElement& element, const platform::NativePath& path,
                              XmlPatchResult& result) {
     result = XmlPatchResult{};
-    if (lowerExtension(path) != ".xml") return false;
+    if (platform::upperExtension(path.fileName()) != ".XML") return false;
     return patchFile(element, path, kXmlPatchMode, result);
 }
 

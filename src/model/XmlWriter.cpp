@@ -26,15 +26,6 @@ namespace {
 
 TElement* gXmlElement = nullptr;
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
-void appendHex4(std::string& out, uint32_t value) {
-    out += kHex[(value >> 12) & 15];
-    out += kHex[(value >> 8) & 15];
-    out += kHex[(value >> 4) & 15];
-    out += kHex[value & 15];
-}
-
 void appendIndent(std::string& out, int32_t depth) {
     if (depth > 0) out.append(static_cast<size_t>(2 * depth), ' ');
 }
@@ -63,7 +54,7 @@ void appendEscaped(std::string& out, std::string_view value) {
             } else if (c >= 0x80 && c <= 0x9F) {
                 // No ISO-8859-1 character: the Windows-1252 character as a reference.
                 out += "&#x";
-                appendHex4(out, static_cast<uint32_t>(platform::cp1252ToUnicode(c)));
+                platform::appendHex(out, static_cast<uint32_t>(platform::cp1252ToUnicode(c)), 4);
                 out += ';';
             } else {
                 out += static_cast<char>(c);
@@ -545,9 +536,9 @@ std::string xmlHistoryText(const THistory& history) {
                                           history.entries.size());
     out.reserve(count * 12);
     for (size_t i = 0; i < count; ++i) {
-        appendHex4(out, history.entries[i].date);
-        appendHex4(out, history.entries[i].state);
-        appendHex4(out, history.entries[i].value);
+        platform::appendHex(out, history.entries[i].date, 4);
+        platform::appendHex(out, history.entries[i].state, 4);
+        platform::appendHex(out, history.entries[i].value, 4);
     }
     return out;
 }

@@ -49,6 +49,10 @@ bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
            equalsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
+bool startsWithIgnoringAsciiCase(std::string_view text, size_t at, std::string_view prefix) {
+    return at <= text.size() && startsWithIgnoringAsciiCase(text.substr(at), prefix);
+}
+
 bool endsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() &&
            equalsIgnoringAsciiCase(text.substr(text.size() - suffix.size()), suffix);
@@ -128,6 +132,32 @@ std::string escapeMarkup(std::string_view text) {
             out += entity;
     }
     return out;
+}
+
+namespace {
+constexpr char kUpperHexDigits[] = "0123456789ABCDEF";
+constexpr char kLowerHexDigits[] = "0123456789abcdef";
+} // namespace
+
+void appendHex(std::string& out, uint64_t value, int digits, HexLetters letters) {
+    const char* const set = letters == HexLetters::upper ? kUpperHexDigits : kLowerHexDigits;
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += set[(value >> shift) & 15];
+}
+
+std::string hexText(uint64_t value, int digits, HexLetters letters) {
+    std::string out;
+    out.reserve(static_cast<size_t>(digits > 0 ? digits : 0));
+    appendHex(out, value, digits, letters);
+    return out;
+}
+
+void appendHexBytes(std::string& out, const uint8_t* bytes, size_t count, HexLetters letters) {
+    const char* const set = letters == HexLetters::upper ? kUpperHexDigits : kLowerHexDigits;
+    out.reserve(out.size() + 2 * count);
+    for (size_t i = 0; i < count; ++i) {
+        out += set[bytes[i] >> 4];
+        out += set[bytes[i] & 15];
+    }
 }
 
 } // namespace platform

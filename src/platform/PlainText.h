@@ -3,6 +3,8 @@
 // and the entities of the characters markup (XML, HTML) treats specially. Texts are byte
 // strings. (The code page's own case mapping, accented letters included, is in
 // platform/CodePage.h; starts and ends of texts are std::string_view::starts_with/ends_with.)
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,8 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 size_t findIgnoringAsciiCase(std::string_view text, std::string_view what, size_t from = 0);
 // `text` starts (ends) with `prefix` (`suffix`) but for ASCII case.
 bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
+// `text` holds `prefix` at `at` but for ASCII case (false when `at` is past its end).
+bool startsWithIgnoringAsciiCase(std::string_view text, size_t at, std::string_view prefix);
 bool endsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix);
 // The extension of the file name a path ends in (from the last "." after the last "/"), with
 // its dot, in ASCII upper case; empty when it has none. Names on disk are the system's bytes:
@@ -46,6 +50,23 @@ bool endsWithIgnoringAsciiCase(std::string_view text, std::string_view suffix);
 std::string upperExtension(std::string_view path);
 // a sorts before b but for ASCII case, byte by byte as unsigned values.
 bool lessIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// Hexadecimal digits. The value of one digit ('0'..'9', 'a'..'f', 'A'..'F'), -1 for any other
+// byte.
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+enum class HexLetters { upper, lower };
+// The lowest `digits` hex digits of `value`, most significant first, appended to `out`.
+void appendHex(std::string& out, uint64_t value, int digits,
+               HexLetters letters = HexLetters::upper);
+std::string hexText(uint64_t value, int digits, HexLetters letters = HexLetters::upper);
+// Each byte as two hex digits, in order, appended to `out`.
+void appendHexBytes(std::string& out, const uint8_t* bytes, size_t count,
+                    HexLetters letters = HexLetters::upper);
 
 // How a text is cut into lines.
 struct LineSplit {

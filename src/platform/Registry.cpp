@@ -190,13 +190,6 @@ bool applyChange(Tree& tree, const Change& c) {
 
 // ---------------------------------------------------------------- file text
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 void appendQuoted(std::string& out, std::string_view cp1252) {
     out += '"';
     for (char c : cp1252) {
@@ -272,7 +265,7 @@ std::optional<std::string> parseHexList(std::string_view s) {
         if (piece.empty() || piece.size() > 2) return std::nullopt;
         int value = 0;
         for (char c : piece) {
-            int d = hexDigit(c);
+            int d = hexDigitValue(c);
             if (d < 0) return std::nullopt;
             value = value * 16 + d;
         }
@@ -313,7 +306,7 @@ std::optional<Value> parseValueLine(const std::vector<std::string_view>& lines, 
         if (digits.empty() || digits.size() > 8) return std::nullopt;
         uint32_t n = 0;
         for (char c : digits) {
-            int d = hexDigit(c);
+            int d = hexDigitValue(c);
             if (d < 0) return std::nullopt;
             n = n * 16 + static_cast<uint32_t>(d);
         }
@@ -329,7 +322,7 @@ std::optional<Value> parseValueLine(const std::vector<std::string_view>& lines, 
             if (close == std::string_view::npos || close == 1 || close > 9) return std::nullopt;
             uint32_t type = 0; // eight digits may exceed what the signed field holds
             for (char c : rest.substr(1, close - 1)) {
-                int d = hexDigit(c);
+                int d = hexDigitValue(c);
                 if (d < 0) return std::nullopt;
                 type = type * 16 + static_cast<uint32_t>(d);
             }
@@ -404,7 +397,6 @@ void parseFile(std::string_view text, std::string_view rootName, Tree& tree) {
 }
 
 std::string formatFile(const Tree& tree, std::string_view rootName) {
-    static const char* kHex = "0123456789abcdef";
     std::string out(kHeader);
     out += "\n\n";
     for (const auto& [upper, key] : tree) {
@@ -428,7 +420,7 @@ std::string formatFile(const Tree& tree, std::string_view rootName) {
             switch (v.kind) {
             case Kind::Dword: {
                 out += "dword:";
-                for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(v.dword >> shift) & 15];
+                appendHex(out, v.dword, 8, HexLetters::lower);
                 break;
             }
             case Kind::String: {
@@ -447,9 +439,8 @@ std::string formatFile(const Tree& tree, std::string_view rootName) {
                 out += ':';
                 for (size_t i = 0; i < v.data.size(); ++i) {
                     if (i) out += ',';
-                    auto b = static_cast<unsigned char>(v.data[i]);
-                    out += kHex[b >> 4];
-                    out += kHex[b & 15];
+                    const auto b = static_cast<uint8_t>(v.data[i]);
+                    appendHexBytes(out, &b, 1, HexLetters::lower);
                 }
                 break;
             }

@@ -1,5 +1,7 @@
 #include "reader/HtmlUtil.h"
 
+#include "platform/PlainText.h"
+
 #include <array>
 
 namespace reader {
@@ -23,14 +25,9 @@ constexpr std::array<std::string_view, 96> kLatin1 = {
 } // namespace
 
 std::string ColorToHtml(int32_t color) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     const auto c = static_cast<uint32_t>(color);
     std::string out = "#";
-    for (int shift : {0, 8, 16}) {
-        const uint32_t byte = (c >> shift) & 0xFF;
-        out.push_back(kHex[byte >> 4]);
-        out.push_back(kHex[byte & 15]);
-    }
+    for (int shift : {0, 8, 16}) platform::appendHex(out, (c >> shift) & 0xFF, 2);
     return out;
 }
 

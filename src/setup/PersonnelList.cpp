@@ -22,10 +22,6 @@ int32_t Persons(const TElement& element) {
     return std::clamp(element.personnelCount, 0, kMaxPersonnel);
 }
 
-bool EndsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 void Warn(const std::string& text, platform::MessageKind kind = platform::MessageKind::Warning) {
     platform::ui().messageBox(kind, text, "", platform::buttons::OK);
 }
@@ -65,7 +61,7 @@ std::unordered_set<uint32_t> usedPersonIds(const TElement& element) {
 }
 
 std::string EntryName(std::string_view text) {
-    if (EndsWith(text, kUnusedMark)) text.remove_suffix(kUnusedMark.size());
+    if (text.ends_with(kUnusedMark)) text.remove_suffix(kUnusedMark.size());
     return std::string(text);
 }
 

@@ -1,6 +1,7 @@
 #include "setup/RtfOutline.h"
 
 #include "platform/CodePage.h"
+#include "platform/PlainText.h"
 
 namespace korva {
 
@@ -21,13 +22,6 @@ bool isControlWordDelimiter(char c) {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool isBlankOrControl(char c) {
@@ -185,10 +179,11 @@ std::string RtfToPlainText(std::string_view rtf) {
                 pos += 2;
                 continue;
             }
-            if (next == '\'' && pos + 3 <= Length(rtf) && hexValue(At(rtf, pos + 2)) >= 0 &&
-                hexValue(At(rtf, pos + 3)) >= 0) {
-                out +=
-                    static_cast<char>(hexValue(At(rtf, pos + 2)) * 16 + hexValue(At(rtf, pos + 3)));
+            if (next == '\'' && pos + 3 <= Length(rtf) &&
+                platform::hexDigitValue(At(rtf, pos + 2)) >= 0 &&
+                platform::hexDigitValue(At(rtf, pos + 3)) >= 0) {
+                out += static_cast<char>(platform::hexDigitValue(At(rtf, pos + 2)) * 16 +
+                                         platform::hexDigitValue(At(rtf, pos + 3)));
                 pos += 4;
                 continue;
             }

@@ -6,6 +6,7 @@
 #include "model/Settings.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "platform/PlainText.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
 #include "shell/CommandLine.h"
@@ -29,12 +30,7 @@ std::string replaceEvery(std::string_view text, std::string_view word, std::stri
 }
 
 std::string hexText(int32_t value) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text = "$";
-    for (int shift = 28; shift >= 0; shift -= 4) {
-        text += digits[(static_cast<uint32_t>(value) >> shift) & 0xF];
-    }
-    return text;
+    return "$" + platform::hexText(static_cast<uint32_t>(value), 8);
 }
 
 void ReadString(const platform::IniFile& ini, std::string_view section, std::string_view key,

@@ -14,10 +14,6 @@ namespace korva {
 
 namespace {
 
-bool endsWithK4c(const std::string& path) {
-    return path.size() >= 4 && platform::toAsciiLower(path.substr(path.size() - 4)) == ".k4c";
-}
-
 std::string CacheFolder(const TClientFunctions& client) {
     std::string folder = normalizeOfflineFolder(client.options.offlineDirectory);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -70,7 +66,8 @@ void fillServerInfo(TClientFunctions& client, TElement& element) {
 
 int32_t OpenCachedServerElement(Workspace& workspace, TClientFunctions& client, std::string& path,
                                 uint32_t serverFileId) {
-    if (path.empty() || !endsWithK4c(path)) return kCachedOpenNotCached;
+    if (path.empty() || !platform::endsWithIgnoringAsciiCase(path, ".k4c"))
+        return kCachedOpenNotCached;
     std::string full = path;
     const size_t slash = path.find_last_of('/');
     path = slash == std::string::npos ? path : path.substr(slash + 1);

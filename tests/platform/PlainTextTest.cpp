@@ -42,6 +42,9 @@ TEST(PlainText, StartsEndsAndExtensionsIgnoreAsciiCaseOnly) {
     EXPECT_TRUE(startsWithIgnoringAsciiCase("abc", ""));
     EXPECT_FALSE(startsWithIgnoringAsciiCase("<fon", "<FONT"));
     EXPECT_FALSE(startsWithIgnoringAsciiCase("\xe9t\xe9", "\xc9T"));
+    EXPECT_TRUE(startsWithIgnoringAsciiCase("<a></A>", 3, "</a"));
+    EXPECT_FALSE(startsWithIgnoringAsciiCase("<a></A>", 5, "</a"));
+    EXPECT_FALSE(startsWithIgnoringAsciiCase("<a>", 4, ""));
     EXPECT_TRUE(endsWithIgnoringAsciiCase("Plant.XmL", ".xml"));
     EXPECT_FALSE(endsWithIgnoringAsciiCase("ml", ".xml"));
     const struct {
@@ -57,6 +60,23 @@ TEST(PlainText, StartsEndsAndExtensionsIgnoreAsciiCaseOnly) {
         {"Plant.", "."},
     };
     for (const auto& c : cases) EXPECT_EQ(upperExtension(c.path), c.extension) << c.path;
+}
+
+TEST(PlainText, HexDigitsReadAndWriteInEitherCase) {
+    EXPECT_EQ(hexDigitValue('0'), 0);
+    EXPECT_EQ(hexDigitValue('9'), 9);
+    EXPECT_EQ(hexDigitValue('a'), 10);
+    EXPECT_EQ(hexDigitValue('F'), 15);
+    for (const char c : {'g', 'G', '/', ':', '@', '`', ' ', '\xff'})
+        EXPECT_EQ(hexDigitValue(c), -1) << c;
+    EXPECT_EQ(hexText(0x2A, 2), "2A");
+    EXPECT_EQ(hexText(0xBEEF, 8), "0000BEEF");
+    EXPECT_EQ(hexText(0x1234ABCD, 4, HexLetters::lower), "abcd"); // the lowest digits only
+    EXPECT_EQ(hexText(0xFEDCBA9876543210ULL, 16), "FEDCBA9876543210");
+    std::string out = "$";
+    const uint8_t bytes[] = {0x00, 0x7F, 0xA5, 0xFF};
+    appendHexBytes(out, bytes, 4, HexLetters::lower);
+    EXPECT_EQ(out, "$007fa5ff");
 }
 
 TEST(PlainText, CutsLinesTheWayEachTextNeeds) {
