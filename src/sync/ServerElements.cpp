@@ -37,8 +37,9 @@ bool mayDiscardCachedCopy(const platform::NativePath& file) {
     return !queued;
 }
 
-} // namespace
-
+// Makes the folder an offline copy is stored in, with every folder above it that is missing
+// (private to the user), and checks that it can be written. Empty when it can; otherwise the
+// message for the user.
 std::string offlineFolderProblem(const platform::NativePath& folder) {
     auto& fs = platform::fileSystem();
     if (const platform::FsResult made = fs.createPath(folder, 0700); !made) {
@@ -51,6 +52,8 @@ std::string offlineFolderProblem(const platform::NativePath& folder) {
     }
     return {};
 }
+
+} // namespace
 
 void fillServerInfo(TClientFunctions& client, TElement& element) {
     if (!element.svrInfo) {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "model/Element.h"
-#include "platform/NativePath.h"
 #include "registry/OpenElements.h"
 
 namespace korva {
@@ -30,11 +29,6 @@ inline constexpr const char* kConfigureServerFirst =
 // a folder is looked for in the client's offline folder.
 int32_t OpenCachedServerElement(Workspace& workspace, TClientFunctions& client, std::string& path,
                                 uint32_t serverFileId);
-
-// Makes the folder an offline copy is stored in, with every folder above it that is missing
-// (private to the user), and checks that it can be written. Empty when it can; otherwise the
-// message for the user.
-std::string offlineFolderProblem(const platform::NativePath& folder);
 
 // Fills the element's server information from the client's options and login (never the
 // password) and finds the current user's persons.
