@@ -246,6 +246,44 @@ FsResult FsResult::fromErrno(int err, std::string_view what, const NativePath& p
                        utf8ToCp1252(std::strerror(err ? err : EIO))};
 }
 
+// The failure of a `createPath` that found something other than a folder at `level`.
+static FsResult notAFolder(const NativePath& folder, const NativePath& level) {
+    return FsResult::failure(FsError::NotRegular, "Cannot create the folder " + quoted(folder) +
+                                                      ": " + quoted(level) + " is not a folder");
+}
+
+FsResult FileSystem::createEachLevel(
+    const NativePath& folder, uint32_t mode,
+    const std::function<FsResult(const NativePath&, uint32_t)>& makeFolder) {
+    const std::string& path = folder.bytes();
+    if (path.empty()) return FsResult::fromErrno(ENOENT, "Cannot create the folder", folder);
+    // Each level is named with single slashes between its parts.
+    std::string level = path.front() == '/' ? "/" : "";
+    for (size_t start = path.find_first_not_of('/'); start != std::string::npos;
+         start = path.find_first_not_of('/', start)) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        if (!level.empty() && level.back() != '/') level += '/';
+        level.append(path, start, end - start);
+        start = end;
+        const NativePath here(level);
+        if (info(here).kind == FileKind::Directory) continue;
+        const FsResult made = makeFolder(here, mode);
+        // Something else made it meanwhile, or something that is no folder is in the way.
+        if (!made && made.error == FsError::Exists && info(here).kind != FileKind::Directory)
+            return notAFolder(folder, here);
+        if (!made && made.error != FsError::Exists) return made;
+    }
+    if (info(NativePath(level)).kind != FileKind::Directory)
+        return notAFolder(folder, NativePath(level));
+    return FsResult::ok();
+}
+
+FsResult FileSystem::createPath(const NativePath& folder, uint32_t mode) {
+    return createEachLevel(folder, mode, [this](const NativePath& level, uint32_t m) {
+        return createDirectory(level, m);
+    });
+}
+
 int64_t FileSystem::processStartSeconds() {
     return gProcessStart;
 }

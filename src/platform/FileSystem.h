@@ -13,6 +13,7 @@
 #include "platform/NativePath.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -193,6 +194,12 @@ public:
     // Removes an empty folder.
     virtual FsResult removeFolder(const NativePath& folder) = 0;
     virtual FsResult createDirectory(const NativePath& path, uint32_t mode = 0700) = 0;
+    // Creates `folder` and every folder above it that is missing, each new one with `mode`;
+    // folders already there are left as they are (links to folders followed). Ok when `folder`
+    // is a folder at the end; otherwise the failure of the first level that could not be made
+    // (something that is no folder in the way, no permission), naming that level. By default
+    // each missing level is made by `createDirectory`.
+    virtual FsResult createPath(const NativePath& folder, uint32_t mode = 0700);
     // Sets the permission bits of a file or folder (links are not followed).
     virtual FsResult setMode(const NativePath& path, uint32_t mode) = 0;
     virtual std::vector<DirEntry> listDirectory(const NativePath& folder) = 0;
@@ -278,6 +285,13 @@ public:
     // The start of this process (seconds since 1970): temporary files older than this can
     // belong to no write in progress here.
     static int64_t processStartSeconds();
+
+protected:
+    // `createPath` walked level by level: each missing level is made by `makeFolder` (the file
+    // system's own folder creation, or one with a fault injected).
+    FsResult
+    createEachLevel(const NativePath& folder, uint32_t mode,
+                    const std::function<FsResult(const NativePath&, uint32_t)>& makeFolder);
 };
 
 // The file system in use: the POSIX one unless a test installed another.

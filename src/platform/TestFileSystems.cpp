@@ -311,7 +311,7 @@ private:
 
 void FaultyFileSystem::reset(FsFaults faults) {
     faults_ = faults;
-    creates = writes = syncs = renames = 0;
+    creates = writes = syncs = renames = folders = 0;
     bytesWritten = 0;
 }
 
@@ -362,6 +362,15 @@ FsResult FaultyFileSystem::openOrCreate(const NativePath& path, std::unique_ptr<
     FsResult r = base_.openOrCreate(path, file);
     if (r) out = std::make_unique<FaultyFile>(*this, std::move(file));
     return r;
+}
+
+FsResult FaultyFileSystem::createPath(const NativePath& folder, uint32_t mode) {
+    return createEachLevel(folder, mode, [this](const NativePath& level, uint32_t m) {
+        ++folders;
+        if (folders == faults_.failFolder)
+            return FsResult::fromErrno(EACCES, "Cannot create the folder", level);
+        return base_.createDirectory(level, m);
+    });
 }
 
 FsResult FaultyFileSystem::rename(const NativePath& from, const NativePath& to) {

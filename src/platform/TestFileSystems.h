@@ -61,6 +61,8 @@ struct FsFaults {
     int32_t failWrite = 0;
     int32_t failSync = 0;
     int32_t failRename = 0;
+    // A folder `createPath` makes (each level counts), failing for lack of permission.
+    int32_t failFolder = 0;
     uint64_t diskFullAfter = UINT64_MAX;
     // Runs once, just before the first step that opens or creates a file for writing: another
     // writer of the folder acting in the middle of a save.
@@ -82,6 +84,7 @@ public:
     int32_t writes = 0;
     int32_t syncs = 0;
     int32_t renames = 0;
+    int32_t folders = 0; // the folders `createPath` set out to make
     uint64_t bytesWritten = 0;
 
     FileInfo info(const NativePath& path, bool followLinks = true) override {
@@ -104,6 +107,7 @@ public:
     FsResult createDirectory(const NativePath& path, uint32_t mode = 0700) override {
         return base_.createDirectory(path, mode);
     }
+    FsResult createPath(const NativePath& folder, uint32_t mode = 0700) override;
     FsResult setMode(const NativePath& path, uint32_t mode) override {
         return base_.setMode(path, mode);
     }

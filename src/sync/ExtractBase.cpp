@@ -18,21 +18,12 @@ platform::NativePath baseFolder() {
     return platform::NativePath(platform::userDataFolder()) / "korva4" / "extract-bases";
 }
 
-// Makes the folder and the folders above it that are missing.
-bool MakeFolders(const platform::NativePath& folder) {
-    platform::FileSystem& fs = platform::fileSystem();
-    if (fs.isDirectory(folder)) return true;
-    const platform::NativePath parent = folder.folder();
-    if (parent.bytes() != folder.bytes() && !MakeFolders(parent)) return false;
-    return static_cast<bool>(fs.createDirectory(folder)) || fs.isDirectory(folder);
-}
-
 std::string baseName(int32_t masterId, uint32_t personId) {
     return IntToHex8(masterId) + "-" + LongToHex(personId) + ".k4x";
 }
 
 bool writeBase(const platform::NativePath& path, const std::string& bytes) {
-    if (path.empty() || !MakeFolders(path.folder())) return false;
+    if (path.empty() || !platform::fileSystem().createPath(path.folder(), 0700)) return false;
     // A base copy is a name of ours, in a folder others may share: a link planted there, at the
     // copy or at its folder, is refused, never written through.
     if (platform::fileSystem().info(path.folder(), false).kind != platform::FileKind::Directory)

@@ -287,6 +287,10 @@ struct TMergeRun::Context {
             const bool masterUnchanged = !r || !Differs(letter, c, r);
             if (masterUnchanged) {
                 if (!base && r) {
+                    // A difference below what the report shows (a number that reads "0.42"
+                    // on both sides) is nothing the user could check: the master keeps its
+                    // value, and no row asks about it.
+                    if (newText == oldText) return;
                     // Without a base copy the master's own later edit cannot be told from the
                     // extract's: the row is named and left to the user's choice.
                     if (!run.applyUnverified) {

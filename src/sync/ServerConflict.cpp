@@ -8,29 +8,68 @@
 
 namespace korva {
 
+namespace {
+
+// The editor of each code, looked up as a piece of the codes' text; a later row wins.
+constexpr struct {
+    char letter;
+    const char* codes;
+} kEditorTable[] = {
+    {'T', "ENTE TNTE QNTE ADSC RNTE UNTE TMSG QMSG RMSG RDSC QRFN QREF RRFN"},
+    {'D', "QDUE ADUE ACMP ABDT ASTD TBDT"},
+    {'P', "TINI TMON TAPP QPRF RINI RMON RAPP RPRF"},
+    {'U', "TUDF RUDF"},
+    {'L', "ALIK RLIK"},
+    {'I', "TIMP TIMZ TIMC TIMS AIMP AIMZ AIMC AIMS RIMP RIMZ RIMC RIMS"},
+    {'S', "UNAM UNAX UPHN UFAX UEML UAD1 UAD2 UAD3 UOTH CNAM TNAM QKWD RNAM ATXT"},
+    {'N', "CWGT CCOL CTCT TWGT RWGT QMXW"},
+    {'F', "EFLG UFLG"},
+    {'A', "QWAC QANS"},
+};
+
+// The codes of the change log that the table leaves to the one-line editor, named so that a
+// code is given its editor on purpose: a field new to the change log is added to the table or
+// here (CONTRIBUTING.md, "Adding a field").
+constexpr std::string_view kOneLineEditorCodes =
+    "ENAM UNTP UUID TRNK TUPD TSDT TBPC TBMS TAFC TAFS TAFP TERN TFLG TINF TSEC QFTX QCTX QFLG "
+    "QNAI QUPD QSEC RRNK RUPD RAFC RAFS RAFP RFLG RDUE RNAI RSEC OLIK OIMP OIMZ OIMC OIMS";
+
+bool isSelectionCode(std::string_view code) {
+    return code.size() == 4 && code[1] == 'U' && code[2] == 'V';
+}
+
+// Whether `code` is one of the blank-separated codes of `codes`.
+bool namedIn(std::string_view codes, std::string_view code) {
+    for (size_t start = 0; start < codes.size();) {
+        const size_t end = std::min(codes.find(' ', start), codes.size());
+        if (codes.substr(start, end - start) == code) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+} // namespace
+
 char conflictEditorKind(std::string_view code) {
-    static const struct {
-        char letter;
-        const char* codes;
-    } kTable[] = {
-        {'T', "ENTE TNTE QNTE ADSC RNTE UNTE TMSG QMSG RMSG RDSC QRFN QREF RRFN"},
-        {'D', "QDUE ADUE ACMP ABDT ASTD TBDT"},
-        {'P', "TINI TMON TAPP QPRF RINI RMON RAPP RPRF"},
-        {'U', "TUDF RUDF"},
-        {'L', "ALIK RLIK"},
-        {'I', "TIMP TIMZ TIMC TIMS AIMP AIMZ AIMC AIMS RIMP RIMZ RIMC RIMS"},
-        {'S', "UNAM UNAX UPHN UFAX UEML UAD1 UAD2 UAD3 UOTH CNAM TNAM QKWD RNAM ATXT"},
-        {'N', "CWGT CCOL CTCT TWGT RWGT QMXW"},
-        {'F', "EFLG UFLG"},
-        {'A', "QWAC QANS"},
-    };
     char kind = 'S';
     if (code.empty()) return kind;
-    for (const auto& row : kTable) {
+    for (const auto& row : kEditorTable) {
         if (std::string_view(row.codes).find(code) != std::string_view::npos) kind = row.letter;
     }
-    if (code.size() == 4 && code[1] == 'U' && code[2] == 'V') kind = 'V';
+    if (isSelectionCode(code)) kind = 'V';
     return kind;
+}
+
+bool conflictEditorChosen(std::string_view code) {
+    if (code.empty()) return false;
+    if (isSelectionCode(code) || namedIn(kOneLineEditorCodes, code)) return true;
+    for (const auto& row : kEditorTable)
+        if (namedIn(row.codes, code)) return true;
+    return false;
+}
+
+std::string_view oneLineEditorCodes() {
+    return kOneLineEditorCodes;
 }
 
 int32_t conflictSelectionSlot(std::string_view code) {

@@ -15,6 +15,11 @@ namespace korva {
 // The editor letter of a field code: T long text, D date, P person, U user-defined flags,
 // L likelihood, I impact, S short text, N number, F eight flags, A answer, V selection.
 char conflictEditorKind(std::string_view code);
+// Whether the editor of `code` was chosen for it: the code is named in the table of editors,
+// is a selection code, or is among the codes that keep the one-line editor on purpose.
+bool conflictEditorChosen(std::string_view code);
+// The codes that keep the one-line editor on purpose, blank-separated.
+std::string_view oneLineEditorCodes();
 // The selection slot of a "V" code (fourth character minus 'A').
 int32_t conflictSelectionSlot(std::string_view code);
 // The kind name put before "field" in the heading ("Action Item", "Product Risk", ...), empty

@@ -5,6 +5,7 @@
 #include "model/ElementStorage.h"
 #include "model/ModelState.h"
 #include "platform/FileSystem.h"
+#include "platform/PathText.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "registry/WorkspaceApi.h"
@@ -30,6 +31,22 @@ bool mayDiscardCachedCopy(const platform::NativePath& file) {
     const bool queued = element->pendingCount > 0;
     CloseElement(element);
     return !queued;
+}
+
+// Makes the folder an offline copy is stored in, with every folder above it that is missing
+// (private to the user), and checks that it can be written. Empty when it can; otherwise the
+// message for the user.
+std::string offlineFolderProblem(const platform::NativePath& folder) {
+    auto& fs = platform::fileSystem();
+    if (const platform::FsResult made = fs.createPath(folder, 0700); !made) {
+        return "The folder for off-line files cannot be created.\r\r" + made.message +
+               "\r\rChoose another folder in Options > Connection Options.";
+    }
+    if (!fs.isWritableFolder(folder)) {
+        return "The folder for off-line files\r" + platform::pathText(folder) +
+               "\rcannot be written.\r\rChoose another folder in Options > Connection Options.";
+    }
+    return {};
 }
 
 } // namespace
@@ -71,12 +88,16 @@ int32_t OpenCachedServerElement(Workspace& workspace, TClientFunctions& client, 
     std::string full = path;
     const size_t slash = path.find_last_of('/');
     path = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string folder = CacheFolder(client);
-    if (slash == std::string::npos) full = folder + "/" + path;
-    platform::fileSystem().createDirectory(platform::NativePath(folder));
+    if (slash == std::string::npos) full = CacheFolder(client) + "/" + path;
+    const platform::NativePath file(full);
+    // The copy is stored once the server has sent it: its folder must be there and writable
+    // first, or the download is for nothing.
+    if (const std::string problem = offlineFolderProblem(file.folder()); !problem.empty()) {
+        ShowError(problem);
+        return kCachedOpenFailed;
+    }
 
     std::unique_ptr<TElement> element;
-    const platform::NativePath file(full);
     if (platform::fileSystem().exists(file)) {
         if (LoadElement(element, file) != kLoadOk) element.reset();
         if (element && serverFileId != 0 &&

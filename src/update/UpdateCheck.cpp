@@ -28,6 +28,17 @@ std::optional<platform::NativePath> fileDirectlyIn(const platform::NativePath& f
     return local;
 }
 
+// Why a package may not be offered, empty when it may: its file lies directly in the program
+// folder and every file it lists below its install folder.
+std::string strayLineOf(const TPackageInfo& p, const platform::NativePath& programFolder,
+                        const platform::NativePath& installFolder) {
+    if (!fileDirectlyIn(programFolder, p.fileName)) return strayPackageLine(p.fileName);
+    for (const TFileInfo& f : p.files)
+        if (!resolveListedPath(installFolder, f.name))
+            return strayListedFileLine(p.fileName, f.name);
+    return {};
+}
+
 } // namespace
 
 using namespace updatetext;
@@ -172,12 +183,26 @@ bool UpdateCheck::fetchAndRead(const platform::NativePath& localPath, TINFFile& 
         return false;
     }
     const bool read = readInfFile(target, inf, localPath);
-    if (read && fs.rename(target, localPath)) {
+    // A file that names places outside the program folder is read (its packages are refused
+    // with their reasons) but does not replace the local copy: the next check starts from the
+    // last good one.
+    if (read && (namesPlacesOutside(inf) || fs.rename(target, localPath))) {
         cleanUp();
         return true;
     }
     cleanUp();
     if (failure_.empty()) failure_ = unreadableDescriptionMessage(localPath);
+    return false;
+}
+
+bool UpdateCheck::namesPlacesOutside(const TINFFile& inf) const {
+    for (const TAddlInf& additional : inf.addlFiles)
+        if (!fileDirectlyIn(env_.programFolder, additional.name)) return true;
+    const auto folder =
+        resolveInstallFolder(inf.installFolder, env_.folderMacros, env_.programFolder);
+    if (!folder) return !inf.packages.empty();
+    for (const TPackageInfo& p : inf.packages)
+        if (!strayLineOf(p, env_.programFolder, *folder).empty()) return true;
     return false;
 }
 
@@ -219,18 +244,7 @@ void UpdateCheck::refuseStrayPackages() {
             continue;
         }
         for (TPackageInfo& p : inf.packages) {
-            std::string line;
-            // A package file always lies directly in the program folder, and every file it
-            // lists below its install folder.
-            if (!fileDirectlyIn(env_.programFolder, p.fileName)) {
-                line = strayPackageLine(p.fileName);
-            } else {
-                for (const TFileInfo& f : p.files) {
-                    if (resolveListedPath(*folder, f.name)) continue;
-                    line = strayListedFileLine(p.fileName, f.name);
-                    break;
-                }
-            }
+            const std::string line = strayLineOf(p, env_.programFolder, *folder);
             if (line.empty()) continue;
             if (p.upToDate == 0) --outdated_;
             p.upToDate = 1;

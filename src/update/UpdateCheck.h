@@ -115,6 +115,9 @@ private:
     // Fetches the description file beside its local copy and reads it; only a file that reads
     // whole replaces the local one. False when it could not be fetched (`fetched` false) or read.
     bool fetchAndRead(const platform::NativePath& localPath, TINFFile& inf, bool& fetched);
+    // Whether a description file names an additional description file, a package file, a
+    // listed file or (for its packages) an install folder outside the program folder.
+    bool namesPlacesOutside(const TINFFile& inf) const;
     bool readDescriptionSet();
     void refuseStrayPackages();
     void buildPackagePage();

@@ -324,6 +324,61 @@ TEST_F(PosixFs, OnlyAnEmptyFolderIsRemovedAsAFolder) {
     }
 }
 
+// A folder several levels below what exists is made whole, each new level private; what was
+// there keeps its mode, and whatever blocks a level fails the whole with that level named.
+TEST_F(PosixFs, CreatePathMakesEveryMissingLevelPrivate) {
+    MemoryFileSystem memory;
+    memory.putFile(NativePath("/m/keep"), "");
+    ASSERT_TRUE(memory.setMode(NativePath("/m"), 0755));
+    ASSERT_TRUE(fs.setMode(folder, 0755));
+    for (FileSystem* each : {&fs, static_cast<FileSystem*>(&memory)}) {
+        const NativePath root = each == &fs ? folder : NativePath("/m");
+        const NativePath deep = root / "share/korva4/KORVA";
+        ASSERT_TRUE(each->createPath(deep));
+        for (const NativePath& level : {root / "share", root / "share/korva4", deep}) {
+            EXPECT_EQ(each->info(level).kind, FileKind::Directory) << level.bytes();
+            EXPECT_EQ(each->info(level).mode & 0777, 0700u) << level.bytes();
+        }
+        EXPECT_EQ(each->info(root).mode & 0777, 0755u);
+        // Already there, and named with doubled and trailing slashes: nothing to do.
+        EXPECT_TRUE(each->createPath(deep));
+        EXPECT_TRUE(each->createPath(NativePath(root.bytes() + "//share/korva4/")));
+
+        ASSERT_TRUE(each->writeFile(root / "file", "x"));
+        const FsResult blocked = each->createPath(root / "file/korva4/KORVA");
+        EXPECT_EQ(blocked.error, FsError::NotRegular);
+        EXPECT_NE(blocked.message.find("\"" + (root / "file").bytes() + "\" is not a folder"),
+                  std::string::npos)
+            << blocked.message;
+        EXPECT_EQ(read(*each, root / "file"), "x");
+        EXPECT_FALSE(each->createPath(NativePath()));
+    }
+    // A dangling link at a level is not followed to make a folder where it points.
+    ASSERT_EQ(::symlink((folder / "elsewhere").c_str(), (folder / "link").c_str()), 0);
+    EXPECT_EQ(fs.createPath(folder / "link/KORVA").error, FsError::NotRegular);
+    EXPECT_FALSE(fs.exists(folder / "elsewhere"));
+    // A link to a folder is a folder.
+    ASSERT_EQ(::symlink((folder / "share").c_str(), (folder / "shared").c_str()), 0);
+    EXPECT_TRUE(fs.createPath(folder / "shared/korva4/more"));
+    EXPECT_TRUE(fs.isDirectory(folder / "share/korva4/more"));
+}
+
+// A level that cannot be made stops the walk there with the system's reason, naming it.
+TEST(FaultyFs, CreatePathStopsAtTheLevelThatFails) {
+    MemoryFileSystem memory;
+    FaultyFileSystem faulty(memory);
+    faulty.reset({.failFolder = 2});
+    const FsResult r = faulty.createPath(NativePath("/a/b/c"));
+    EXPECT_EQ(r.error, FsError::AccessDenied);
+    EXPECT_NE(r.message.find("\"/a/b\""), std::string::npos) << r.message;
+    EXPECT_TRUE(memory.isDirectory(NativePath("/a")));
+    EXPECT_FALSE(memory.exists(NativePath("/a/b")));
+    EXPECT_FALSE(memory.exists(NativePath("/a/b/c")));
+    faulty.reset();
+    EXPECT_TRUE(faulty.createPath(NativePath("/a/b/c")));
+    EXPECT_EQ(faulty.folders, 2); // "/a" was there already
+}
+
 TEST(MemoryFs, FolderRightsExecutablesAndCurrentFolderFollowTheModes) {
     MemoryFileSystem memory;
     FaultyFileSystem faulty(memory); // passes the questions through unchanged

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 
@@ -233,6 +234,42 @@ TEST_F(MergeTest, WithoutABaseCopyUnverifiedRowsAreNamedAndAppliedOnlyByChoice) 
     EXPECT_EQ(actionWithText(Risk(m, 0).actions, "Master action"), nullptr);
     EXPECT_EQ(Risk(m, 0).name, "Pump <seal> & valve");
     EXPECT_EQ(run.heldRows(), 0);
+}
+
+// Without a base copy, a value the extract holds that differs from the master's only below what
+// the report shows ("0.42" both) is no change the user could check or want: no row, nothing
+// held, nothing taken. A change the report shows stays an unverified row.
+TEST_F(MergeTest, UnverifiedValuesThatReadTheSameGiveNoRow) {
+    Risk(master(), 0).beginActivityPct = 0.42f;
+    Risk(master(), 4).beginActivityPct = 0.42f;
+    Extract();
+    platform::fileSystem().remove(extractBasePath(master().serverFileId, personId(1)));
+    platform::fileSystem().remove(
+        extractBasePathBeside(N(masterPath_), master().serverFileId, personId(1)));
+    const float nearby = std::nextafter(0.42f, 1.0f);
+    editExtract(ExtractPath(1), [&](TElement& e) {
+        Risk(e, 0).beginActivityPct = nearby;
+        Risk(e, 4).beginActivityPct = 0.5f;
+    });
+    for (const bool apply : {false, true}) {
+        SCOPED_TRACE(apply ? "applied at the user's choice" : "held");
+        TMergeRun run(openList(), masterSlot());
+        run.applyUnverified = apply;
+        run.mergeFile(N(ExtractPath(1)));
+        const TMergeFileReport& one = run.reports()[0];
+        for (const TMergeReportRow& row : one.rows) {
+            if (row.fieldId.find("[RBPC]") == std::string::npos) continue;
+            EXPECT_NE(row.oldvalu, row.newvalu.substr(0, row.oldvalu.size())) << row.oldvalu;
+        }
+        EXPECT_EQ(Risk(master(), 0).beginActivityPct, 0.42f);
+        const TMergeReportRow* shown = FindRow(one, "[RBPC]", " 0.42", " 0.50");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_NE(shown->newvalu.find(apply ? kMergeUnverified : kMergeUnverifiedHeld),
+                  std::string::npos);
+        EXPECT_EQ(Risk(master(), 4).beginActivityPct, apply ? 0.5f : 0.42f);
+        EXPECT_EQ(run.heldRows(), apply ? 0 : 1);
+        run.undo();
+    }
 }
 
 // Extracts written in one profile and merged from another (other data folders): the base copy

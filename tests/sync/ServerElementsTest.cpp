@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "fixtures/ElementFixtures.h"
 #include "model/ElementStorage.h"
 #include "model/ModelState.h"
@@ -14,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "registry/WorkspaceApi.h"
+#include "support/TestEnv.h"
 #include "sync/FieldCodes.h"
 #include "sync/ServerClient.h"
 #include "sync/ServerElements.h"
@@ -254,6 +257,52 @@ TEST_F(ServerElements, CacheForAnotherServerFileIsFetchedAnew) {
     // The server's refusal is shown.
     ASSERT_EQ(boxes.calls().size(), 1u);
     EXPECT_EQ(boxes.calls()[0].text, "No such file");
+}
+
+// A first server element on a fresh profile: the default offline folder lies several levels
+// below anything that exists. The whole path is made, private to the user, and the copy stored.
+TEST_F(ServerElements, AMissingOfflineFolderIsMadeWholeBeforeTheCopyIsStored) {
+    const std::string data = testenv::makeScratchFolder() + "/share";
+    client.options.offlineDirectory = data + "\\korva4\\KORVA";
+    std::string path = "[LAB] Plan.k4c";
+    ASSERT_EQ(OpenCachedServerElement(workspace, client, path, 7), kCachedOpenOk);
+    ASSERT_EQ(gElementCount, 1);
+    EXPECT_TRUE(boxes.calls().empty());
+    EXPECT_EQ(gElements[0]->fileName.bytes(), data + "/korva4/KORVA/[LAB] Plan.k4c");
+    EXPECT_TRUE(platform::isRegularFile(gElements[0]->fileName.bytes()));
+    for (const std::string& level : {data, data + "/korva4", data + "/korva4/KORVA"})
+        EXPECT_EQ(platform::fileSystem().info(platform::NativePath(level)).mode & 0777, 0700u)
+            << level;
+}
+
+// A folder that cannot be made or written is said before anything is fetched, in one message
+// that names the folder and why.
+TEST_F(ServerElements, AnOfflineFolderThatCannotBeHadStopsBeforeTheDownload) {
+    const std::string scratch = testenv::makeScratchFolder();
+    ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(scratch + "/korva4"), "x"));
+    struct Case {
+        std::string folder;
+        std::string says;
+    };
+    std::vector<Case> cases = {{scratch + "/korva4/KORVA", "\"" + scratch + "/korva4\" is not a"}};
+    if (::geteuid() != 0) {
+        platform::fileSystem().createDirectory(platform::NativePath(scratch + "/locked"), 0500);
+        cases.push_back({scratch + "/locked/KORVA", "Permission denied"});
+        cases.push_back({scratch + "/locked", "\r" + scratch + "/locked\rcannot be written"});
+    }
+    for (const Case& c : cases) {
+        boxes.clear();
+        server.received.clear();
+        client.options.offlineDirectory = c.folder;
+        std::string path = "[LAB] Plan.k4c";
+        EXPECT_EQ(OpenCachedServerElement(workspace, client, path, 7), kCachedOpenFailed);
+        EXPECT_EQ(gElementCount, 0);
+        EXPECT_TRUE(server.received.empty()) << c.folder;
+        ASSERT_EQ(boxes.calls().size(), 1u) << c.folder;
+        EXPECT_EQ(boxes.calls()[0].kind, platform::MessageKind::Error);
+        EXPECT_NE(boxes.calls()[0].text.find(c.says), std::string::npos) << boxes.calls()[0].text;
+        EXPECT_NE(boxes.calls()[0].text.find("Connection Options"), std::string::npos);
+    }
 }
 
 // Offline copies may hold changes not yet sent: by default they live in the user's data folder,

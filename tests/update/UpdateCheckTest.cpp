@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -269,6 +270,58 @@ TEST_F(UpdateCheckTest, PackagesListingFilesOutsideTheProgramFolderAreRefusedWit
     EXPECT_EQ(check.outdatedPackages(), 1);
     EXPECT_EQ(check.boxes().size(), 1u);
     EXPECT_NE(check.packagePage().find("&quot;../escape.dat&quot; it lists"), std::string::npos);
+}
+
+// A description file from the server that names files or folders outside the program folder
+// is refused, and the earlier local copy stays byte for byte: the next check still starts from
+// the last good one (its base address, its packages), never from the hostile one.
+TEST_F(UpdateCheckTest, ARefusedServerDescriptionLeavesTheEarlierLocalOneAsItWas) {
+    addExtra("books.inf", {Package("Books.zip", kFuture)});
+    publish();
+    {
+        UpdateCheck check(env);
+        ASSERT_TRUE(check.lookForUpdates());
+    }
+    const std::string mainPath = program + "korva4_files.inf";
+    const std::string extraPath = program + "books.inf";
+    const std::string mainBefore = testenv::readBytes(mainPath);
+    const std::string extraBefore = testenv::readBytes(extraPath);
+    ASSERT_NE(extraBefore, "<missing>");
+    struct Case {
+        const char* what;
+        bool inMain; // else in the additional file
+        std::function<void(TINFFile&)> spoil;
+    };
+    const Case cases[] = {
+        {"install folder outside", true, [](TINFFile& f) { f.installFolder = "../outside"; }},
+        {"package outside", true, [](TINFFile& f) { f.packages[0].fileName = "../Core.zip"; }},
+        {"listed file outside", true,
+         [](TINFFile& f) {
+             f.packages[1].files.push_back({"/etc/x", kFuture, 0});
+         }},
+        {"additional file outside", true,
+         [](TINFFile& f) {
+             f.addlFiles.push_back({"../../evil.inf", "Evil"});
+         }},
+        {"additional file's folder outside", false, [](TINFFile& f) { f.installFolder = "/tmp"; }},
+        {"unreadable", true, [](TINFFile& f) { f.version = 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TINFFile spoilt = c.inMain ? main : extra[0];
+        spoilt.baseAddress = "evil.test/k";
+        c.spoil(spoilt);
+        WriteBytes(server + "korva4_files.inf", writeInfBytes(c.inMain ? spoilt : main));
+        WriteBytes(server + "books.inf", writeInfBytes(c.inMain ? extra[0] : spoilt));
+        ui.clear();
+        UpdateCheck check(env);
+        check.lookForUpdates();
+        // Each is said (the stray additional file is skipped without a word, as ever).
+        if (std::string_view(c.what) != "additional file outside")
+            EXPECT_FALSE(check.refusedPackages().empty() && check.failure().empty());
+        EXPECT_EQ(testenv::readBytes(mainPath), mainBefore);
+        EXPECT_EQ(testenv::readBytes(extraPath), extraBefore);
+    }
 }
 
 // A description file from the server that this program cannot read (an older version, a

@@ -3,16 +3,29 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QSslSocket>
+#include <cstdlib>
 #include <memory>
 
 #include "TlsPeer.h"
 #include "fixtures/ElementFixtures.h"
 #include "model/ElementStorage.h"
+#include "model/ModelState.h"
 #include "model/ScrambleStream.h"
+#include "platform/FileSystem.h"
 #include "platform/Paths.h"
+#include "platform/UiServices.h"
+#include "registry/ServiceKeys.h"
+#include "registry/WorkspaceApi.h"
+#include "support/ModalDialogs.h"
+#include "support/TestEnv.h"
 #include "sync/FieldCodes.h"
 #include "sync/ServerClient.h"
+#include "sync/qt/ServerCommands.h"
+#include "sync/qt/ServerDialogs.h"
 #include "sync/qt/SslTransport.h"
 
 namespace {
@@ -198,6 +211,114 @@ TEST_F(ServerTls, EndlessEmptyFramesEndAtTheReplyTimeOut) {
     EXPECT_NE(a.client.SendPendingTransactions(*a.element), rcOk);
     EXPECT_FALSE(a.client.Connected());
     EXPECT_EQ(a.element->pendingCount, 1); // kept for the next connection
+}
+
+// The list of open elements behind the workspace interface; names of cached server elements are
+// opened through the server client's service, as the main window opens them.
+class CachedOpeningWorkspace final : public Workspace {
+public:
+    bool hasElements() const override { return gElementCount > 0; }
+    OpenElements openElements() const override {
+        return OpenElements(gElements.data(), gElementCount);
+    }
+    int32_t currentElementIndex() const override { return -1; }
+    TElement* currentElement() const override { return nullptr; }
+    const TElementCommandStates& commandStates() const override { return states_; }
+    bool displayShowsClassified() const override { return false; }
+    void refresh(bool) override {}
+    void openFiles(const std::vector<platform::NativePath>&) override {}
+    void openElementList(const std::vector<platform::NativePath>& names, bool, int32_t id,
+                         bool) override {
+        for (const platform::NativePath& name : names)
+            results.push_back(services().find(service::kOpenCachedServerElement)(name, id));
+    }
+    void setCurrentElementIndex(int32_t) override {}
+    TElement* addElement(std::unique_ptr<TElement>& element) override {
+        return appendOpenElement(element);
+    }
+    bool removeElement(int32_t index, std::unique_ptr<TElement>& removed) override {
+        removed = removeOpenElement(index);
+        return removed != nullptr;
+    }
+    std::vector<int32_t> results;
+
+private:
+    TElementCommandStates states_;
+};
+
+// A new user's first server element: no data folder of the program yet (nor the folder above
+// it), the offline folder left at its default. Connect, log in, choose the file: the element
+// opens and its offline copy is stored, with no error on the way.
+TEST_F(ServerTls, AFirstServerElementOnAFreshProfileOpens) {
+    const uint16_t port = listen("localhost");
+    ASSERT_NE(port, 0);
+    const std::string data = testenv::makeScratchFolder() + "/fresh/share";
+    platform::ScriptedUi boxes;
+    CachedOpeningWorkspace workspace;
+    // Everything set here is put back however the test ends.
+    struct Profile {
+        Workspace& workspace;
+        std::string previous = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+        Profile(Workspace& w, const std::string& data, platform::ScriptedUi& boxes) : workspace(w) {
+            ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+            platform::setUi(&boxes);
+            registerServerCommands(workspace, "", "test");
+        }
+        ~Profile() {
+            unregisterServerCommands(workspace);
+            while (gElementCount > 0) {
+                auto element = removeOpenElement(gElementCount - 1);
+                CloseElement(element);
+            }
+            platform::setUi(nullptr);
+            ::setenv("XDG_DATA_HOME", previous.c_str(), 1);
+        }
+    } profile(workspace, data, boxes);
+    ASSERT_NE(gClientFunctions, nullptr);
+    ServerConnectionOptions& options = gClientFunctions->options;
+    EXPECT_EQ(options.offlineDirectory, data + "/korva4/KORVA");
+    options.server = "localhost";
+    options.port = port;
+    options.userName = "user1";
+    options.defaultDomain = "LAB";
+    options.caFile = (certs + "/ca.pem").toStdString();
+    options.readTimeoutMs = 5000;
+
+    std::vector<std::string> shown;
+    testui::whenModalShown([&shown](QWidget* modal) {
+        auto* login = qobject_cast<TClientLoginForm*>(modal);
+        ASSERT_NE(login, nullptr);
+        shown.push_back("login");
+        login->UserNameField->setText("user1");
+        login->DomainField->setText("LAB");
+        login->PasswordField->setText("secret");
+        testui::whenModalShown([&shown](QWidget* pick) {
+            auto* list = pick->findChild<QListWidget*>();
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->count(), 1);
+            shown.push_back(list->item(0)->text().toStdString());
+            for (QPushButton* button : pick->findChildren<QPushButton*>())
+                if (button->text() == "&Ok") button->click();
+        });
+        login->loginBtn->click();
+    });
+    ASSERT_TRUE(workspace.commands().trigger(command::kConnectToServer));
+
+    EXPECT_EQ(shown, (std::vector<std::string>{"login", "Plan.k4e"}));
+    for (const auto& call : boxes.calls()) ADD_FAILURE() << "box shown: " << call.text;
+    EXPECT_EQ(workspace.results, std::vector<int32_t>{0});
+    ASSERT_EQ(gElementCount, 1);
+    const std::string copy = data + "/korva4/KORVA/[LAB] Plan.k4c";
+    EXPECT_EQ(gElements[0]->fileName.bytes(), copy);
+    EXPECT_TRUE(platform::isRegularFile(copy));
+    for (const std::string& level : {data, data + "/korva4", data + "/korva4/KORVA"})
+        EXPECT_EQ(platform::fileSystem().info(platform::NativePath(level)).mode & 0777, 0700u)
+            << level;
+    // The copy reads back as the server's element.
+    std::unique_ptr<TElement> stored;
+    ASSERT_EQ(LoadElement(stored, platform::NativePath(copy)), kLoadOk);
+    EXPECT_EQ(stored->name, gElements[0]->name);
+    CloseElement(stored);
 }
 
 } // namespace

@@ -1,0 +1,42 @@
+// The project's test element server as a program, for walking the server commands of the
+// real program by hand:
+//
+//   sync_test_server
+//
+// makes the certificates of the TLS tests (in the temporary folder, "korva-test-certs"), serves
+// one element, "Plan.k4e", to "user1" with the password "secret" over TLS on the loopback
+// address, and prints the port and the test CA's file. It runs until it is stopped.
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "TlsPeer.h"
+#include "fixtures/ElementFixtures.h"
+#include "model/ElementStorage.h"
+#include "model/ScrambleStream.h"
+#include "peer/TestPeer.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    using namespace korva;
+    TElementShape shape = demoElementShape();
+    shape.transactions = false;
+    shape.classified = false;
+    auto element = makeFixtureElement(shape);
+    element->baselineCount = 1;
+    TMemoryElementStream stream;
+    WriteElementStream(*element, stream, kWriteCopy);
+
+    peer::PeerServer server;
+    server.passwords = {{"user1", "secret"}};
+    server.addFile(7, "Plan.k4e", stream.takeBytes(), 1);
+    const QString certs = peer::testCertificates();
+    peer::TlsPeer tls(server, certs + "/localhost.pem", certs + "/localhost.key");
+    const uint16_t port = tls.startListening();
+    if (port == 0) {
+        std::fprintf(stderr, "sync_test_server: cannot listen\n");
+        return 1;
+    }
+    std::printf("port %u\nca %s\n", unsigned(port), (certs + "/ca.pem").toLocal8Bit().constData());
+    std::fflush(stdout);
+    return app.exec();
+}
