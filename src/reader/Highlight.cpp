@@ -31,16 +31,25 @@ bool isTagNameEnd(std::string_view text, size_t at) {
            text[at] == '\r' || text[at] == '\n';
 }
 
-// A tag that starts or ends a block of text (a paragraph, a cell, a list item, a heading): the
-// viewer ends every font at a block's end, so the range colour is closed before such a tag and
-// opened again before the next text.
-bool isBlockTag(std::string_view tag) {
+// The name of a tag ("<B>", "</font>", "<IMG SRC=...>"), upper-cased, without its "/".
+std::string tagName(std::string_view tag) {
     size_t at = 1;
     if (at < tag.size() && tag[at] == '/') ++at;
     size_t end = at;
     while (end < tag.size() && !isTagNameEnd(tag, end)) ++end;
     std::string name;
     for (size_t i = at; i < end; ++i) name.push_back(platform::asciiUpper(tag[i]));
+    return name;
+}
+
+bool isClosingTag(std::string_view tag) {
+    return tag.size() > 1 && tag[1] == '/';
+}
+
+// A tag that starts or ends a block of text (a paragraph, a cell, a list item, a heading): the
+// viewer ends every font opened inside a block at the block's end, so the range colour is
+// closed before such a tag and opened again before the next text or inline markup.
+bool isBlockTag(std::string_view name) {
     static constexpr std::string_view kBlocks[] = {
         "P",  "DIV", "TD", "TH", "TR",         "TABLE", "CAPTION", "LI",
         "UL", "OL",  "DL", "DT", "DD",         "H1",    "H2",      "H3",
@@ -50,14 +59,31 @@ bool isBlockTag(std::string_view tag) {
     return false;
 }
 
+// A tag that never has a closing tag, and so never ends the colour it stands in.
+bool isVoidTag(std::string_view name) {
+    static constexpr std::string_view kVoid[] = {"BR",   "IMG",  "INPUT", "META",  "LINK",
+                                                 "AREA", "BASE", "COL",   "PARAM", "WBR"};
+    for (std::string_view v : kVoid)
+        if (name == v) return true;
+    return name.empty() || name.front() == '!';
+}
+
 bool hasVisibleText(std::string_view text) {
     return text.find_first_not_of(" \t\r\n") != std::string_view::npos;
 }
 
-// Inside each marked range, a font closing tag that closes a font opened before the range is
-// wrapped so that the range's own colour is closed before it and opened again after it; a
-// font opened inside the range and still open at its end is closed with the range and
-// opened again after it.
+// An element opened inside the range colour and not closed yet.
+struct OpenElement {
+    std::string name;
+    std::string_view tag;
+};
+
+// The viewer closes an element together with everything opened inside it, the range colour
+// included. Inside each marked range, therefore, a closing tag of an element opened before
+// the range colour was (a font, a bold or italic stretch, a link) is wrapped: what was opened
+// inside the range colour is closed, then the range colour, the tag is written, and the range
+// colour and those elements are opened again. A font opened inside the range and still open
+// at its end is closed with the range and opened again after it.
 std::string repairRanges(const std::string& page, const std::string& rangeOpen) {
     const std::string opening = std::string(kRangeOpenMark) + rangeOpen;
     const std::string closing = std::string(kFontClose) + std::string(kRangeCloseMark);
@@ -71,64 +97,87 @@ std::string repairRanges(const std::string& page, const std::string& rangeOpen) 
         const size_t innerEnd = page.find(closing, innerStart);
         if (innerEnd == std::string::npos) break;
         out.append(page, pos, innerStart - pos);
-        std::vector<std::string_view> open;
+        // What was opened inside the range colour since it was last opened, in order.
+        std::vector<OpenElement> open;
+        auto fontsOpen = [&open] {
+            return std::any_of(open.begin(), open.end(),
+                               [](const OpenElement& e) { return e.name == "FONT"; });
+        };
         const std::string_view inner =
             std::string_view(page).substr(innerStart, innerEnd - innerStart);
         // Whether the range colour is open at this point of the range.
         bool rangeColourOpen = true;
-        auto text = [&](std::string_view t) {
-            if (!rangeColourOpen && hasVisibleText(t)) {
-                out.append(rangeOpen);
-                rangeColourOpen = true;
-            }
-            out.append(t);
+        auto reopen = [&] {
+            if (rangeColourOpen) return;
+            out.append(rangeOpen);
+            rangeColourOpen = true;
+            open.clear();
         };
         size_t i = 0;
         while (i < inner.size()) {
             const size_t lt = inner.find('<', i);
-            if (lt == std::string_view::npos) {
-                text(inner.substr(i));
-                break;
-            }
-            text(inner.substr(i, lt - i));
+            const std::string_view text =
+                inner.substr(i, lt == std::string_view::npos ? std::string_view::npos : lt - i);
+            if (hasVisibleText(text)) reopen();
+            out.append(text);
+            if (lt == std::string_view::npos) break;
             const size_t gt = inner.find('>', lt);
             const size_t tagEnd = gt == std::string_view::npos ? inner.size() : gt + 1;
             const std::string_view tag = inner.substr(lt, tagEnd - lt);
-            if (platform::startsWithIgnoringAsciiCase(inner.substr(lt), "<FONT") &&
-                isTagNameEnd(inner, lt + 5)) {
-                if (!rangeColourOpen) {
-                    out.append(rangeOpen);
-                    rangeColourOpen = true;
+            i = tagEnd;
+            const std::string name = tagName(tag);
+            if (isBlockTag(name)) {
+                // Ends the range colour unless a font of the range is still open inside it.
+                if (rangeColourOpen && !fontsOpen()) {
+                    out.append(kFontClose);
+                    rangeColourOpen = false;
+                    open.clear();
                 }
-                open.push_back(tag);
                 out.append(tag);
-            } else if (platform::startsWithIgnoringAsciiCase(inner.substr(lt), "</FONT") &&
-                       isTagNameEnd(inner, lt + 6)) {
-                if (!open.empty()) {
-                    open.pop_back();
-                    out.append(tag);
-                } else {
-                    if (rangeColourOpen) out.append(kFontClose);
-                    out.append(tag);
-                    out.append(rangeOpen);
-                    rangeColourOpen = true;
+            } else if (!isClosingTag(tag)) {
+                if (!isVoidTag(name)) {
+                    reopen();
+                    open.push_back({name, tag});
                 }
-            } else if (open.empty() && isBlockTag(tag)) {
-                if (rangeColourOpen) out.append(kFontClose);
-                rangeColourOpen = false;
                 out.append(tag);
             } else {
-                out.append(tag);
+                auto match = std::find_if(open.rbegin(), open.rend(),
+                                          [&name](const OpenElement& e) { return e.name == name; });
+                if (match != open.rend()) {
+                    // Closes an element of the range, and whatever is still open inside it.
+                    open.erase(std::prev(match.base()), open.end());
+                    out.append(tag);
+                } else if (!rangeColourOpen) {
+                    out.append(tag);
+                } else {
+                    for (auto e = open.rbegin(); e != open.rend(); ++e)
+                        out.append(e->name == "FONT" ? std::string(kFontClose)
+                                                     : "</" + e->name + ">");
+                    out.append(kFontClose);
+                    out.append(tag);
+                    out.append(rangeOpen);
+                    for (const OpenElement& e : open) out.append(e.tag);
+                }
             }
-            i = tagEnd;
         }
         // The closing mark closes the range colour: a range that ends after a block's end
         // opens it once more, empty, so that its marks stay as they are.
         if (!rangeColourOpen) out.append(rangeOpen);
-        out.append(closing);
-        if (!open.empty()) {
-            out.append(kFontClose);
-            out.append(open.back());
+        const bool othersOpen = std::any_of(open.begin(), open.end(),
+                                            [](const OpenElement& e) { return e.name != "FONT"; });
+        if (othersOpen) {
+            // A bold or italic stretch that goes on after the range is closed before its end
+            // mark and opened again after it, as are the fonts opened inside it.
+            for (auto e = open.rbegin(); e != open.rend(); ++e)
+                out.append(e->name == "FONT" ? std::string(kFontClose) : "</" + e->name + ">");
+            out.append(closing);
+            for (const OpenElement& e : open) out.append(e.tag);
+        } else {
+            out.append(closing);
+            if (!open.empty()) {
+                out.append(kFontClose);
+                out.append(open.back().tag);
+            }
         }
         pos = innerEnd + closing.size();
     }

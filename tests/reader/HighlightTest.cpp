@@ -7,6 +7,9 @@
 #include "reader/Qirn.h"
 #include "reader/Search.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 using namespace reader;
@@ -39,12 +42,41 @@ size_t count(const std::string& s, const std::string& what) {
     return n;
 }
 
-// Hit colours opened, less those opened again after a range closed around them (a hit's font
-// that is still open where its range ends continues after the range).
+// Hit colours opened, less those opened again by the range repair: after a range's end mark
+// (a hit's font still open there continues after the range), and where the range colour was
+// closed around the closing tag of an element opened before it. Only other opening tags (and
+// the range colour's own close after the end mark) stand between such a colour and the mark
+// or the range colour opened again.
 size_t hitStarts(const std::string& s) {
-    const std::string reopened = "</TEXT_RANGE></font>";
-    return count(s, RED) + count(s, FUCHSIA) - count(s, reopened + RED) -
-           count(s, reopened + FUCHSIA);
+    const std::string GREEN = "<font color=\"#008000\">";
+    size_t n = 0;
+    bool reopening = false;
+    std::string before, last; // the two tags before this one
+    for (size_t i = s.find('<'); i != std::string::npos; i = s.find('<', i)) {
+        const size_t end = s.find('>', i);
+        if (end == std::string::npos) break;
+        const std::string tag = s.substr(i, end + 1 - i);
+        const bool textBefore = i > 0 && s[i - 1] != '>';
+        i = end + 1;
+        if (textBefore) reopening = false;
+        if (tag == RED || tag == FUCHSIA) {
+            if (!reopening) ++n;
+        } else if (tag == "</TEXT_RANGE>") {
+            reopening = true;
+        } else if (tag == GREEN && before == "</font>" && last.size() > 2 && last[1] == '/') {
+            // Not the range colour opened again after the end of a paragraph.
+            static const std::string kInline[] = {"</B>",  "</I>",      "</U>",
+                                                  "</A>",  "</FONT>",   "</font>",
+                                                  "</EM>", "</STRONG>", "</SPAN>"};
+            reopening =
+                std::find(std::begin(kInline), std::end(kInline), last) != std::end(kInline);
+        } else if (tag[1] == '/' && !(tag == "</font>" && last == "</TEXT_RANGE>")) {
+            reopening = false;
+        }
+        before = last;
+        last = tag;
+    }
+    return n;
 }
 
 std::string words(int from, int to) {

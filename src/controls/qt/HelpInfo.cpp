@@ -11,6 +11,7 @@
 
 #include "controls/KeyboardHelp.h"
 #include "controls/qt/FormSaver.h"
+#include "controls/qt/MainForm.h"
 #include "platform/qt/QtText.h"
 
 namespace korva {
@@ -70,6 +71,9 @@ THelpInfo::THelpInfo(QWidget* parent) : QDialog(parent) {
     connect(actOk, &QAction::triggered, this, &QDialog::accept);
     addAction(actOk);
 
+    // Centred over its owner unless a placement is remembered: the saver takes the window's
+    // place as it is now for the one to use when it has none stored.
+    centreOverOwner(this);
     saver_ = new TFormSaver(this);
     if (!gPlacementKey.empty()) saver_->setKey(gPlacementKey);
     saver_->Loaded();

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -75,7 +77,38 @@ void keepLinesWhole(QMessageBox& box) {
     if (widest + kBeside <= limit) label->setMinimumWidth(widest + 2);
 }
 
+class ButtonLetters : public QObject {
+public:
+    explicit ButtonLetters(QDialog& dialog) : QObject(&dialog), dialog_(dialog) {
+        dialog.installEventFilter(this);
+    }
+
+protected:
+    // Sees the keys the focused control leaves to the box, as well as the box's own.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != &dialog_ || event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        for (QPushButton* button : dialog_.findChildren<QPushButton*>()) {
+            if (!button->isVisible() || !button->isEnabled()) continue;
+            const QKeySequence accelerator = button->shortcut();
+            if (accelerator.isEmpty() || accelerator[0].key() != key->key()) continue;
+            button->animateClick();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QDialog& dialog_;
+};
+
 } // namespace
+
+void pressButtonsByTheirLetters(QDialog& dialog) {
+    new ButtonLetters(dialog);
+}
 
 int QtUiServices::messageBox(MessageKind kind, std::string_view text, std::string_view caption,
                              MessageButtons set, int defaultButton) {
@@ -98,6 +131,7 @@ int QtUiServices::messageBox(MessageKind kind, std::string_view text, std::strin
     if (QAbstractButton* escape =
             box.button(standardOf(buttonOfAnswer(closeAnswer(set, defaultButton)))))
         box.setEscapeButton(escape);
+    pressButtonsByTheirLetters(box);
 
     box.exec();
     const auto clicked = box.standardButton(box.clickedButton());

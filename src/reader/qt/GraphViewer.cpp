@@ -63,15 +63,15 @@ GraphViewer::GraphViewer(std::vector<std::pair<std::string, std::string>> images
         return b;
     };
     // The button that enlarges carries the hint "Zoom in", as users know it.
-    QToolButton* in = tool("ZoomOutBtn", QStringLiteral("+"), "Zoom in", QStyle::SP_CustomBase);
-    QToolButton* out = tool("ZoomInBtn", QStringLiteral("-"), "Zoom out", QStyle::SP_CustomBase);
-    QToolButton* close = tool("CloseBtn", QString(), "Close", QStyle::SP_DialogCloseButton);
-    QToolButton* one = tool("zoom11Btn", QStringLiteral("1:1"), "View image without any scaling",
-                            QStyle::SP_CustomBase);
-    QToolButton* prt = tool("btnPrint", QString(), "Print", QStyle::SP_DialogApplyButton);
-    QToolButton* prev = tool("btnPrev", QString(), "View previous graphic", QStyle::SP_ArrowBack);
-    QToolButton* nxt = tool("btnNext", QString(), "View next graphic", QStyle::SP_ArrowForward);
-    QToolButton* sav = tool("btnSave", QString(), "Save", QStyle::SP_DialogSaveButton);
+    ZoomOutBtn = tool("ZoomOutBtn", QStringLiteral("+"), "Zoom in", QStyle::SP_CustomBase);
+    ZoomInBtn = tool("ZoomInBtn", QStringLiteral("-"), "Zoom out", QStyle::SP_CustomBase);
+    CloseBtn = tool("CloseBtn", QString(), "Close", QStyle::SP_DialogCloseButton);
+    zoom11Btn = tool("zoom11Btn", QStringLiteral("1:1"), "View image without any scaling",
+                     QStyle::SP_CustomBase);
+    btnPrint = tool("btnPrint", QString(), "Print", QStyle::SP_DialogApplyButton);
+    btnPrev = tool("btnPrev", QString(), "View previous graphic", QStyle::SP_ArrowBack);
+    btnNext = tool("btnNext", QString(), "View next graphic", QStyle::SP_ArrowForward);
+    btnSave = tool("btnSave", QString(), "Save", QStyle::SP_DialogSaveButton);
     graphList_ = new QComboBox;
     graphList_->setObjectName(QStringLiteral("GraphList"));
     graphList_->setMinimumWidth(240);
@@ -88,18 +88,18 @@ GraphViewer::GraphViewer(std::vector<std::pair<std::string, std::string>> images
     box_->setWidget(panel_);
     layout->addWidget(box_, 1);
 
-    connect(in, &QToolButton::clicked, this, &GraphViewer::zoomIn);
-    connect(out, &QToolButton::clicked, this, &GraphViewer::zoomOut);
-    connect(one, &QToolButton::clicked, this, &GraphViewer::zoomOneToOne);
-    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    connect(ZoomOutBtn, &QToolButton::clicked, this, &GraphViewer::zoomIn);
+    connect(ZoomInBtn, &QToolButton::clicked, this, &GraphViewer::zoomOut);
+    connect(zoom11Btn, &QToolButton::clicked, this, &GraphViewer::zoomOneToOne);
+    connect(CloseBtn, &QToolButton::clicked, this, &QDialog::reject);
     // The viewer sees its keys before its controls do: Escape closes it wherever the focus is.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &QDialog::reject);
-    connect(prt, &QToolButton::clicked, this, &GraphViewer::print);
-    connect(prev, &QToolButton::clicked, this, &GraphViewer::previous);
-    connect(nxt, &QToolButton::clicked, this, &GraphViewer::next);
-    connect(sav, &QToolButton::clicked, this, &GraphViewer::save);
+    connect(btnPrint, &QToolButton::clicked, this, &GraphViewer::print);
+    connect(btnPrev, &QToolButton::clicked, this, &GraphViewer::previous);
+    connect(btnNext, &QToolButton::clicked, this, &GraphViewer::next);
+    connect(btnSave, &QToolButton::clicked, this, &GraphViewer::save);
     connect(graphList_, &QComboBox::currentIndexChanged, this, [this] { showSelected(); });
 
     saveDialog = [this](const QString& proposed, const QString& filter) {
@@ -123,12 +123,8 @@ GraphViewer::GraphViewer(std::vector<std::pair<std::string, std::string>> images
         const QSignalBlocker block(graphList_);
         graphList_->setCurrentIndex(index >= 0 && index < graphList_->count() ? index : 0);
     }
-    button("btnPrev")->setEnabled(false);
-    button("btnNext")->setEnabled(images_.size() >= 2);
-}
-
-QToolButton* GraphViewer::button(const char* name) const {
-    return findChild<QToolButton*>(QString::fromLatin1(name));
+    btnPrev->setEnabled(false);
+    btnNext->setEnabled(images_.size() >= 2);
 }
 
 QSize GraphViewer::imageSize() const {
@@ -187,8 +183,8 @@ void GraphViewer::showSelected() {
     shown_ = index;
     panel_->setPixmap(QPixmap::fromImage(image_));
     fit();
-    button("btnPrev")->setEnabled(index > 0);
-    button("btnNext")->setEnabled(index + 1 < graphList_->count());
+    btnPrev->setEnabled(index > 0);
+    btnNext->setEnabled(index + 1 < graphList_->count());
 }
 
 void GraphViewer::fit() {
@@ -214,8 +210,8 @@ void GraphViewer::rescale() {
 }
 
 void GraphViewer::updateStepButtons() {
-    button("ZoomOutBtn")->setEnabled(step_ < viewer::kMaxZoom);
-    button("ZoomInBtn")->setEnabled(step_ > viewer::kMinButtonZoom);
+    ZoomOutBtn->setEnabled(step_ < viewer::kMaxZoom);
+    ZoomInBtn->setEnabled(step_ > viewer::kMinButtonZoom);
 }
 
 void GraphViewer::zoomIn() {

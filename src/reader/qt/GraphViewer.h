@@ -50,7 +50,16 @@ public:
     int shownIndex() const { return shown_; }
     QSize imageSize() const;
     QSize panelSize() const;
-    QToolButton* button(const char* name) const;
+
+    // The tool buttons: ZoomOutBtn enlarges ("Zoom in"), ZoomInBtn reduces ("Zoom out").
+    QToolButton* ZoomOutBtn = nullptr;
+    QToolButton* ZoomInBtn = nullptr;
+    QToolButton* CloseBtn = nullptr;
+    QToolButton* zoom11Btn = nullptr;
+    QToolButton* btnPrint = nullptr;
+    QToolButton* btnPrev = nullptr;
+    QToolButton* btnNext = nullptr;
+    QToolButton* btnSave = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

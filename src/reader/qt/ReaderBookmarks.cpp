@@ -21,11 +21,10 @@ platform::NativePath ReaderWindow::bookmarkFile() const {
 }
 
 void ReaderWindow::rebuildBookmarkMenu() {
-    auto* jump = findChild<QMenu*>(QStringLiteral("mimarked"));
-    jump->clear();
+    jumpMenu_->clear();
     for (const Bookmark& b : bookmarks_.items()) {
         const std::string description = b.description;
-        QAction* a = jump->addAction(platform::fromCp1252(description));
+        QAction* a = jumpMenu_->addAction(platform::fromCp1252(description));
         connect(a, &QAction::triggered, this, [this, description] {
             // The first bookmark of that description is the one jumped to.
             if (const Bookmark* mark = bookmarks_.findByDescription(description))

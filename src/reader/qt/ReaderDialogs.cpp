@@ -3,6 +3,7 @@
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/QtUiServices.h"
 #include "reader/Handbook.h"
 #include "reader/Library.h"
 #include "reader/qt/HtmlView.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,8 +21,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -152,41 +157,79 @@ void ProgressPanel::finish(int32_t total) {
     QFrame::hide();
 }
 
-int ShowConfirmDialog(QWidget* parent, const std::string& line, const std::string& checkCaption,
-                      bool& checked, const std::string& helpTopic,
-                      const std::function<void(const std::string&)>& help) {
-    QDialog dlg(parent);
-    dlg.setObjectName(QStringLiteral("frmConfirm"));
-    dlg.setWindowTitle(QStringLiteral("Confirm"));
-    auto* layout = new QVBoxLayout(&dlg);
-    auto* lblLine1 = new QLabel(platform::messageFromCp1252(line));
+ConfirmDialog::ConfirmDialog(const std::string& line, const std::string& checkCaption, bool checked,
+                             const std::string& helpTopic,
+                             std::function<void(const std::string&)> help, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("frmConfirm"));
+    setWindowTitle(QStringLiteral("Confirm"));
+    auto* layout = new QVBoxLayout(this);
+    // The box takes the size of what it shows, and keeps it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto* question = new QHBoxLayout;
+    question->setSpacing(12);
+    picture = new QLabel;
+    picture->setObjectName(QStringLiteral("Image1"));
+    const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    picture->setPixmap(
+        style()->standardIcon(QStyle::SP_MessageBoxQuestion, nullptr, this).pixmap(side, side));
+    question->addWidget(picture, 0, Qt::AlignTop);
+
+    const QString text = platform::messageFromCp1252(line);
+    lblLine1 = new QLabel(text);
+    lblLine1->setObjectName(QStringLiteral("lblLine1"));
+    lblLine1->setTextFormat(Qt::PlainText);
     lblLine1->setWordWrap(true);
-    lblLine1->setMinimumWidth(186);
-    layout->addWidget(lblLine1);
-    auto* checkBox = new QCheckBox(fromCp1252(checkCaption));
+    // As wide as its widest line, within the bounds; as high as its lines at that width.
+    const QFontMetrics metrics(lblLine1->font());
+    int widest = 0;
+    for (const QString& part : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(part));
+    const int width = std::clamp(widest + 2, kLineWidth, kWidestLine);
+    const QRect lines =
+        metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap | Qt::AlignLeft, text);
+    lblLine1->setFixedSize(width, std::max(lines.height(), metrics.height()));
+    question->addWidget(lblLine1, 1, Qt::AlignVCenter);
+    layout->addLayout(question);
+
+    checkBox = new QCheckBox(fromCp1252(checkCaption));
+    checkBox->setObjectName(QStringLiteral("checkBox"));
     checkBox->setChecked(checked);
     checkBox->setVisible(!checkCaption.empty());
     checkBox->setEnabled(!checkCaption.empty());
     layout->addWidget(checkBox);
+
     auto* row = new QHBoxLayout;
-    auto* btnYes = new QPushButton(QStringLiteral("Yes"));
+    btnYes = new QPushButton(QStringLiteral("&Yes"));
+    btnYes->setObjectName(QStringLiteral("btnYes"));
     btnYes->setDefault(true);
-    auto* btnNo = new QPushButton(QStringLiteral("No"));
-    auto* btnHelp = new QPushButton(QStringLiteral("Help"));
+    btnNo = new QPushButton(QStringLiteral("&No"));
+    btnNo->setObjectName(QStringLiteral("btnNo"));
+    btnHelp = new QPushButton(QStringLiteral("Help"));
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
     btnHelp->setVisible(!helpTopic.empty());
+    btnHelp->setEnabled(!helpTopic.empty());
     row->addStretch();
     row->addWidget(btnYes);
     row->addWidget(btnNo);
     row->addWidget(btnHelp);
     row->addStretch();
     layout->addLayout(row);
-    QObject::connect(btnYes, &QPushButton::clicked, &dlg, &QDialog::accept);
-    QObject::connect(btnNo, &QPushButton::clicked, &dlg, &QDialog::reject);
-    QObject::connect(btnHelp, &QPushButton::clicked, &dlg, [&] {
+    connect(btnYes, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnNo, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnHelp, &QPushButton::clicked, this, [help = std::move(help), helpTopic] {
         if (help) help(helpTopic);
     });
+    platform::pressButtonsByTheirLetters(*this);
+    btnYes->setFocus();
+}
+
+int ShowConfirmDialog(QWidget* parent, const std::string& line, const std::string& checkCaption,
+                      bool& checked, const std::string& helpTopic,
+                      const std::function<void(const std::string&)>& help) {
+    ConfirmDialog dlg(line, checkCaption, checked, helpTopic, help, parent);
     const int result = dlg.exec();
-    checked = checkBox->isChecked();
+    checked = dlg.checkBox->isChecked();
     return result;
 }
 

@@ -60,6 +60,29 @@ private:
     QProgressBar* gauge_ = nullptr;
 };
 
+// TfrmConfirm, "Confirm": a question with Yes (the default) and No (also Escape), an optional
+// check box and an optional Help button. Y and N answer as in the program's message boxes. The
+// question is shown on one line as far as it fits (186 pixels at least, wrapped beyond the
+// widest line the box takes) and the box is just as large as what it shows.
+class ConfirmDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `help` opens the reader's help at `helpTopic`; an empty topic hides Help.
+    ConfirmDialog(const std::string& line, const std::string& checkCaption, bool checked,
+                  const std::string& helpTopic, std::function<void(const std::string&)> help,
+                  QWidget* parent = nullptr);
+
+    static constexpr int kLineWidth = 186;
+    static constexpr int kWidestLine = 420;
+
+    QLabel* picture = nullptr;
+    QLabel* lblLine1 = nullptr;
+    QCheckBox* checkBox = nullptr;
+    QPushButton* btnYes = nullptr;
+    QPushButton* btnNo = nullptr;
+    QPushButton* btnHelp = nullptr;
+};
+
 // TfrmConfirm: returns QDialog::Accepted for Yes, Rejected for No (or the close box).
 // `checked` takes the check box's state.
 int ShowConfirmDialog(QWidget* parent, const std::string& line, const std::string& checkCaption,

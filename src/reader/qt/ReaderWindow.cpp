@@ -270,7 +270,7 @@ void ReaderWindow::buildMenus() {
     bookmarkMenu_ = menuBar()->addMenu(QStringLiteral("&Bookmark"));
     add(bookmarkMenu_, I::AddBookmark, "&Add Bookmark", &ReaderWindow::addBookmarkCommand);
     add(bookmarkMenu_, I::EditBookmark, "&Edit Bookmark", &ReaderWindow::editBookmarksCommand);
-    QMenu* jump = submenu(bookmarkMenu_, I::JumpToBookmark, "Jump to Bookmark...");
+    jumpMenu_ = submenu(bookmarkMenu_, I::JumpToBookmark, "Jump to Bookmark...");
 
     optionsMenu_ = menuBar()->addMenu(QStringLiteral("&Options"));
     optionsMenu_->setObjectName(QString::fromLatin1(readerItemRule(I::Options).objectName));
@@ -331,7 +331,7 @@ void ReaderWindow::buildMenus() {
     QAction* about = add(help, I::About, "&About");
     connect(about, &QAction::triggered, this, [this] { ShowAboutBox(this, kReaderVersion); });
     // A greyed item says why in its tool tip and on the status line.
-    for (QMenu* menu : {file, sortMenu_, bookmarkMenu_, jump, optionsMenu_, help})
+    for (QMenu* menu : {file, sortMenu_, bookmarkMenu_, jumpMenu_, optionsMenu_, help})
         controls::showHintsOfGreyedItems(menu);
 
     columnMenu_ = new QMenu(this);

@@ -174,6 +174,8 @@ public:
     QString searchResultsText() const;
     // The action of a menu or toolbar item (a submenu's own action for a submenu).
     QAction* item(ReaderItem which) const { return items_[static_cast<size_t>(which)]; }
+    // Bookmark > Jump to Bookmark...: one item for each bookmark.
+    QMenu* jumpMenu() const { return jumpMenu_; }
     // What the items' rules look at, now.
     ReaderItemState itemState() const;
     TQIRNOptions& currentSearchOptions() { return currentSearch_; }
@@ -349,6 +351,7 @@ private:
     QPlainTextEdit* mmoQuestion_ = nullptr;
     ProgressPanel* progress_ = nullptr;
     QMenu* bookmarkMenu_ = nullptr;
+    QMenu* jumpMenu_ = nullptr;
     QMenu* sortMenu_ = nullptr;
     QMenu* optionsMenu_ = nullptr;
     QMenu* columnMenu_ = nullptr;

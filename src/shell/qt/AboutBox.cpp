@@ -5,10 +5,13 @@
 #include <QColor>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
+#include <QPen>
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
 
+#include "controls/qt/MainForm.h"
 #include "model/Settings.h"
 #include "platform/qt/QtText.h"
 #include "shell/qt/SplashForm.h"
@@ -19,6 +22,31 @@ namespace {
 
 constexpr int kNameWidth = 239;
 constexpr int kPictureWidth = 404;
+constexpr int kTileSize = 72;
+constexpr int kTileMargin = 12;
+
+// The second picture: a three-by-three risk matrix, green where likelihood and impact are low,
+// yellow across the middle and red where both are high, with the marker of a rated item.
+QPixmap riskMatrixTile() {
+    QPixmap tile(kTileSize, kTileSize);
+    tile.fill(Qt::transparent);
+    QPainter painter(&tile);
+    const QColor green(0x4C, 0xA6, 0x4C), yellow(0xF2, 0xD4, 0x3D), red(0xD9, 0x40, 0x2B);
+    // Rows from the top (high likelihood) down, columns from low impact to high.
+    const QColor cells[3][3] = {{yellow, red, red}, {green, yellow, red}, {green, green, yellow}};
+    constexpr int cell = (kTileSize - 3) / 3;
+    painter.setPen(QPen(QColor(0x20, 0x30, 0x40), 1.5));
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            const QRectF box(1.5 + column * cell, 1.5 + row * cell, cell, cell);
+            painter.fillRect(box, cells[row][column]);
+            painter.drawRect(box);
+        }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setBrush(QColor(0x20, 0x30, 0x40));
+    painter.drawEllipse(QPointF(1.5 + 2.5 * cell, 1.5 + 0.5 * cell), cell / 5.0, cell / 5.0);
+    return tile;
+}
 
 } // namespace
 
@@ -66,6 +94,11 @@ TaboutBoxForm::TaboutBoxForm(QWidget* parent) : QDialog(parent) {
     Label3->setGeometry(nameLeft + 1, 41, nameWidth, nameHeight);
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
 
+    Image2 = new QLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setPixmap(riskMatrixTile());
+    Image2->resize(kTileSize, kTileSize);
+
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignHCenter);
@@ -85,6 +118,7 @@ TaboutBoxForm::TaboutBoxForm(QWidget* parent) : QDialog(parent) {
     addAction(actOk);
 
     setFixedSize(formWidth, kHeight);
+    centreOnScreen(this);
 }
 
 void TaboutBoxForm::setVersionText(const QString& text) {
@@ -99,6 +133,8 @@ void TaboutBoxForm::resizeEvent(QResizeEvent* event) {
     okBTN->move(left, height() - okBTN->height() - 10);
     lblF10->adjustSize();
     lblF10->move(left - 25, okBTN->y() + (okBTN->height() - lblF10->height()) / 2);
+    Image2->move(width() - Image2->width() - kTileMargin,
+                 height() - Image2->height() - kTileMargin);
 }
 
 void ShowAboutBox(const QString& versionLabel, QWidget* parent) {

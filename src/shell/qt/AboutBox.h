@@ -1,7 +1,8 @@
 #pragma once
 // TaboutBoxForm, the About box of the Help menu: the splash picture, the program's name drawn
-// twice one pixel apart, the version text the caller gives, and an Ok button (F10). A long
-// program name widens the box.
+// twice one pixel apart, the version text the caller gives, a small risk-matrix picture at the
+// bottom right and an Ok button (F10). A long program name widens the box; the box opens in the
+// middle of the screen.
 #include <QDialog>
 
 #include <string>
@@ -25,12 +26,14 @@ public:
     QLabel* nameShadowLabel() const { return Label3; }
     QLabel* versionLabel() const { return Label1; }
     QPushButton* okButton() const { return okBTN; }
+    QLabel* secondPicture() const { return Image2; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     QLabel* Image1 = nullptr;
+    QLabel* Image2 = nullptr;
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLabel* Label3 = nullptr;

@@ -208,7 +208,7 @@ TEST_F(ReaderOutputTest, BookmarkSurvivesARestartAndJumpsToItsModule) {
     ASSERT_TRUE(window->startUp({"nosplash"}));
     window->formShow();
     ASSERT_FALSE(window->bookLoaded());
-    auto* jump = window->findChild<QMenu*>(QStringLiteral("mimarked"));
+    QMenu* jump = window->jumpMenu();
     ASSERT_EQ(jump->actions().size(), 1);
     EXPECT_EQ(jump->actions()[0]->text(), "SM-1:Fire Doors");
     jump->actions()[0]->trigger();
@@ -260,14 +260,14 @@ TEST_F(ReaderOutputTest, ImageViewerZoomsFitsSavesAndReportsMissingFiles) {
     viewer.show();
     QApplication::processEvents();
     EXPECT_EQ(viewer.shownIndex(), 0);
-    EXPECT_FALSE(viewer.button("btnPrev")->isEnabled());
-    EXPECT_TRUE(viewer.button("btnNext")->isEnabled());
+    EXPECT_FALSE(viewer.btnPrev->isEnabled());
+    EXPECT_TRUE(viewer.btnNext->isEnabled());
     // A small image is fitted at the largest step that keeps it inside.
     EXPECT_EQ(viewer.zoomStep(), 20);
-    EXPECT_FALSE(viewer.button("ZoomOutBtn")->isEnabled());
+    EXPECT_FALSE(viewer.ZoomOutBtn->isEnabled());
     saveShot(viewer, "image-viewer");
     viewer.zoomOut();
-    EXPECT_TRUE(viewer.button("ZoomOutBtn")->isEnabled());
+    EXPECT_TRUE(viewer.ZoomOutBtn->isEnabled());
     viewer.zoomOneToOne();
     EXPECT_EQ(viewer.panelSize(), QSize(40, 20));
     viewer.next();
@@ -275,7 +275,7 @@ TEST_F(ReaderOutputTest, ImageViewerZoomsFitsSavesAndReportsMissingFiles) {
     EXPECT_LT(viewer.zoomStep(), 0);
     for (int i = 0; i < 40; ++i) viewer.zoomOut();
     EXPECT_EQ(viewer.zoomStep(), -20);
-    EXPECT_FALSE(viewer.button("ZoomInBtn")->isEnabled());
+    EXPECT_FALSE(viewer.ZoomInBtn->isEnabled());
     viewer.next(); // the third file is missing: the viewer stays
     EXPECT_TRUE(messaged("Graphic file <" + dir + "gone.png> not found!"));
     EXPECT_EQ(viewer.shownIndex(), 1);

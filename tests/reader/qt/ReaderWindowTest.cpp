@@ -737,33 +737,68 @@ TEST_F(ReaderWindowTest, EveryMenuAndToolbarItemFollowsItsRuleOnBothPages) {
 }
 
 TEST_F(ReaderWindowTest, RangeColourRunsAcrossParagraphsAndEndsWithTheLastHit) {
-    fixtures::BookSpec c;
-    c.title = "Drills";
-    c.modules = {{"Drills", 1, 0, 0,
-                  page("<P>Fire exits open outwards.</P><P>Fire drills and exits daily.</P>"
-                       "<P>Last words here.</P>")}};
-    write("c.hb4", c);
-    ASSERT_TRUE(window->startUp({"open=" + dir + "c.hb4", "nosplash"}));
-    window->formShow();
-    search("fire exits");
-    ASSERT_EQ(window->currentTreeTab(), 1);
-    // The colour of each stretch of text as the reader draws it, stretch by stretch.
-    std::vector<std::pair<std::string, std::string>> drawn;
-    QTextDocument* doc = window->textView()->document();
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-            drawn.emplace_back(
-                it.fragment().text().toStdString(),
-                it.fragment().charFormat().foreground().color().name().toStdString());
+    using Drawn = std::vector<std::pair<std::string, std::string>>;
     const std::string green = "#008000", red = "#ff0000", black = "#000000";
-    const std::vector<std::pair<std::string, std::string>> expected = {{"Fire", red},
-                                                                       {" ", green},
-                                                                       {"exits", red},
-                                                                       {" open outwards.", green},
-                                                                       {"Fire", red},
-                                                                       {" drills and ", green},
-                                                                       {"exits", red},
-                                                                       {" daily.", black},
-                                                                       {"Last words here.", black}};
-    EXPECT_EQ(drawn, expected);
+    struct Case {
+        const char* search;
+        const char* body;
+        Drawn expected; // the colour of each stretch of text as the reader draws it
+    };
+    const Case cases[] = {
+        {"fire exits",
+         "<P>Fire exits open outwards.</P><P>Fire drills and exits daily.</P>"
+         "<P>Last words here.</P>",
+         {{"Fire", red},
+          {" ", green},
+          {"exits", red},
+          {" open outwards.", green},
+          {"Fire", red},
+          {" drills and ", green},
+          {"exits", red},
+          {" daily.", black},
+          {"Last words here.", black}}},
+        // Bold words after a paragraph break, and a hit inside bold text, do not end the
+        // range colour: it runs to the last hit.
+        {"milestone dates",
+         "<P>The milestone list.</P>\r\n<P><B>Owners</B> keep the <B>milestone</B> list; the "
+         "<B>dates</B> move. <B>Done</B>.</P>",
+         {{"The ", black},
+          {"milestone", red},
+          {" list.", green},
+          {"Owners", green},
+          {" keep the ", green},
+          {"milestone", red},
+          {" list; the ", green},
+          {"dates", red},
+          {" move. ", black},
+          {"Done", black},
+          {".", black}}},
+        // A range that starts inside bold text keeps its colour after the bold text ends.
+        {"keeper ledger",
+         "<P><B>Each keeper</B> holds the ledger.</P>",
+         {{"Each ", black},
+          {"keeper", red},
+          {" holds the ", green},
+          {"ledger", red},
+          {".", black}}},
+    };
+    // One module a case; each search finds only its own case's module and shows it.
+    fixtures::BookSpec book;
+    book.title = "Ranges";
+    for (const Case& c : cases) book.modules.push_back({c.search, 1, 0, 0, page(c.body)});
+    write("ranges.hb4", book);
+    ASSERT_TRUE(window->startUp({"open=" + dir + "ranges.hb4", "nosplash"}));
+    window->formShow();
+    for (const Case& c : cases) {
+        search(c.search);
+        ASSERT_EQ(resultTitles(), std::vector<std::string>{c.search});
+        Drawn drawn;
+        QTextDocument* doc = window->textView()->document();
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                drawn.emplace_back(
+                    it.fragment().text().toStdString(),
+                    it.fragment().charFormat().foreground().color().name().toStdString());
+        EXPECT_EQ(drawn, c.expected) << c.search;
+    }
 }

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTextBrowser>
 #include <QTimer>
@@ -24,6 +27,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 
 #include "controls/qt/HelpInfo.h"
 #include "fixtures/SampleElementBuilder.h"
@@ -32,6 +36,7 @@
 #include "model/Settings.h"
 #include "model/UteqText.h"
 #include "platform/Paths.h"
+#include "platform/Registry.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtText.h"
@@ -292,6 +297,49 @@ TEST_F(DialogsTest, KeyboardHelpWindowShowsTheTextAndEnterCloses) {
     EXPECT_FALSE(window.isVisible());
 }
 
+// Opened the first time from a fresh profile, the window stands centred over its owner (as
+// far as the screen allows: the saver keeps a window on the desktop); opened again, it stands
+// where it was closed.
+TEST_F(DialogsTest, KeyboardHelpOpensCentredOverItsOwnerAndThenWhereItWasLeft) {
+    platform::registry().deleteKey(platform::Hive::CurrentUser, "Software\\NORVEX");
+    setKeyboardHelpPlacementKey("\\Software\\NORVEX\\KORVA\\Version 4");
+    QWidget owner;
+    owner.setGeometry(30, 20, 700, 560);
+    owner.show();
+    const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
+    const auto keptOnDesk = [](int start, int extent, int deskStart, int deskExtent) {
+        if (start + extent > deskStart + deskExtent) start = deskStart + deskExtent - extent;
+        return start < deskStart ? 0 : start;
+    };
+    QPoint left;
+    {
+        THelpInfo window(&owner);
+        window.show();
+        // Placed before it had a frame: off by the frame's margins at most.
+        const QPoint centre = owner.frameGeometry().center();
+        const QRect frame = window.frameGeometry();
+        const int margin = (frame.width() - window.width()) / 2 + 1;
+        EXPECT_NEAR(
+            frame.x(),
+            keptOnDesk(centre.x() - frame.width() / 2, frame.width(), desk.left(), desk.width()),
+            margin);
+        EXPECT_NEAR(
+            frame.y(),
+            keptOnDesk(centre.y() - frame.height() / 2, frame.height(), desk.top(), desk.height()),
+            margin);
+        EXPECT_GT(window.x(), 0);
+        window.move(window.x() + 20, window.y());
+        left = window.pos();
+        Key(window.memo(), Qt::Key_Escape);
+    }
+    owner.move(10, 0);
+    THelpInfo again(&owner);
+    again.show();
+    EXPECT_EQ(again.pos(), left);
+    again.accept();
+    setKeyboardHelpPlacementKey("");
+}
+
 // ---- Help graphics ----
 
 TEST_F(DialogsTest, HelpGraphicsLoadFitAndReportWhatCannotBeShown) {
@@ -348,6 +396,47 @@ TEST_F(DialogsTest, AboutBoxNamesTheProgramAndALongNameWidensIt) {
     EXPECT_GT(wide.width(), TaboutBoxForm::kWidth);
     wide.setVersionText(QStringLiteral(" v4.2.9 (DV3) "));
     EXPECT_EQ(wide.versionLabel()->text(), " v4.2.9 (DV3) ");
+}
+
+// The box opens in the middle of the screen, not over the window that opens it, with its
+// second picture in its bottom right corner clear of the button, in a narrow box and a wide one.
+TEST_F(DialogsTest, AboutBoxOpensMidScreenWithItsSecondPictureAtTheBottomRight) {
+    QWidget owner;
+    owner.setGeometry(0, 0, 320, 200);
+    owner.show();
+    for (const char* name : {"KORVA", "KORVA Risk Workstation Enterprise Edition"}) {
+        ProgramName = name;
+        TaboutBoxForm box(&owner);
+        box.show();
+        const QRect screen = box.screen()->availableGeometry();
+        // Placed before it had a frame: off by the frame's margins at most; a box wider than
+        // the screen keeps its left edge on it.
+        const QRect frame = box.frameGeometry();
+        const int margin = (frame.width() - box.width()) / 2 + 1;
+        EXPECT_NEAR(frame.x(), std::max(screen.left(), screen.center().x() - frame.width() / 2),
+                    margin)
+            << name;
+        EXPECT_NEAR(frame.y(), screen.center().y() - frame.height() / 2, margin) << name;
+
+        const QLabel* picture = box.secondPicture();
+        ASSERT_TRUE(picture->isVisible());
+        const QImage image = picture->pixmap().toImage();
+        ASSERT_FALSE(image.isNull());
+        // A picture, not a blank: it holds the three colours of the levels at least.
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
+        EXPECT_GE(colours.size(), 3u) << name;
+        const QRect at = picture->geometry();
+        EXPECT_GT(at.left(), box.width() * 3 / 4) << name;
+        EXPECT_GT(at.top(), box.height() * 3 / 4) << name;
+        EXPECT_LE(at.right(), box.width()) << name;
+        EXPECT_LE(at.bottom(), box.height()) << name;
+        EXPECT_LE(box.width() - at.right(), 24) << name;
+        EXPECT_LE(box.height() - at.bottom(), 24) << name;
+        EXPECT_FALSE(at.intersects(box.okButton()->geometry())) << name;
+        box.accept();
+    }
 }
 
 // ---- The main window's commands ----
