@@ -433,9 +433,7 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
             }
         }
         if (kept) matcher.usePrepared(kept->text, kept->words, &kept->byLetters);
-        bool keep = false;
-        if (!matcher.prepared().empty() && matcher.scanPhraseWords(options))
-            keep = options.phraseCount <= 1 || matcher.FindRanges(options.phraseCount, range);
+        const bool keep = !matcher.prepared().empty() && matcher.holdsSearch(options, range);
         if (keep)
             ++options.modulesFound;
         else

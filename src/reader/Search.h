@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace reader {
@@ -57,6 +58,12 @@ public:
     bool scanPhraseWords(const TQIRNOptions& options);
     // Ranges in which all `phraseCount` phrases occur within `range` words; marks their hits.
     bool FindRanges(int32_t phraseCount, int32_t range);
+    // Whether the module holds the search: scanPhraseWords, then, for several phrases,
+    // FindRanges with `range`, with the same answer. With the words in letter order it looks
+    // the places of each phrase up there and asks only whether some stretch of `range` words
+    // holds them all, without recording hits: it walks the places of the rarest phrase and
+    // seeks those of the others.
+    bool holdsSearch(const TQIRNOptions& options, int32_t range);
 
     std::string_view prepared() const { return view_; }
     std::span<const int32_t> wordStarts() const { return wordsView_; }
@@ -73,6 +80,25 @@ private:
     void findWordSorted(std::string_view word, int16_t bit, uint8_t synonym,
                         MatchCondition condition, bool firstOnly);
 
+    // The places (word ordinals) where the hits of one phrase start, for holdsSearch: runs of
+    // ascending ordinals, and with several runs a bit per word of the text as well.
+    struct Places {
+        std::vector<std::span<const int32_t>> runs;
+        size_t count = 0;
+        std::vector<int32_t> own;   // places of words of several words, found here
+        std::vector<uint64_t> bits; // with several runs
+        bool any(int64_t lo, int64_t hi) const;
+    };
+    // The stretch of the letter order holding the words equal to `head` (a run of letters and
+    // digits), or, with `prefix`, beginning with it.
+    std::pair<size_t, size_t> letterStretch(std::string_view head, bool prefix) const;
+    // The places of a searched word in the letter order; false when the word is not a run
+    // of letters and digits or several such runs each after one blank.
+    bool addPlaces(Places& places, std::string_view word, MatchCondition condition,
+                   bool firstOnly);
+    // Whether a stretch of range + 1 words holds a place of every phrase.
+    bool placesMeet(int32_t phraseCount, int32_t range);
+
     void viewOwn() {
         view_ = text_;
         wordsView_ = words_;
@@ -87,6 +113,7 @@ private:
     std::vector<SearchHit> hits_;
     std::vector<TextRange> ranges_;
     std::vector<int32_t> unplaced_;
+    std::vector<Places> places_;
 };
 
 // The words of a prepared text (word starts as the tokeniser records them) in the order of
