@@ -85,10 +85,10 @@ size_t gallopAbove(const std::vector<uint64_t>& heads, size_t from, uint64_t key
         hi = step >= n - hi ? n : hi + step;
         step *= 2;
     }
-    return static_cast<size_t>(
-        std::upper_bound(heads.begin() + static_cast<std::ptrdiff_t>(lo),
-                         heads.begin() + static_cast<std::ptrdiff_t>(hi), key) -
-        heads.begin());
+    return static_cast<size_t>(std::upper_bound(heads.begin() + static_cast<std::ptrdiff_t>(lo),
+                                                heads.begin() + static_cast<std::ptrdiff_t>(hi),
+                                                key) -
+                               heads.begin());
 }
 
 } // namespace
@@ -489,7 +489,8 @@ bool TSearch::placesMeet(int32_t phraseCount, int32_t range) {
         pl.bits.assign(wordsView_.size() / 64 + 1, 0);
         for (const std::span<const int32_t> run : pl.runs)
             for (const int32_t w : run)
-                pl.bits[static_cast<size_t>(w) / 64] |= uint64_t{1} << (static_cast<size_t>(w) % 64);
+                pl.bits[static_cast<size_t>(w) / 64] |= uint64_t{1}
+                                                        << (static_cast<size_t>(w) % 64);
     }
     // A stretch starts at a hit of some phrase and runs `reach` words on. Every stretch that
     // holds all phrases holds a place x of the rarest one: it starts at x, or at a place of
@@ -516,8 +517,7 @@ bool TSearch::placesMeet(int32_t phraseCount, int32_t range) {
                         if (holdsAll(*it)) return true;
                 } else {
                     for (int64_t w = std::max<int64_t>(x - reach, 0); w <= x; ++w)
-                        if ((pl.bits[static_cast<size_t>(w) / 64] >> (w % 64)) & 1u &&
-                            holdsAll(w))
+                        if ((pl.bits[static_cast<size_t>(w) / 64] >> (w % 64)) & 1u && holdsAll(w))
                             return true;
                 }
             }

@@ -94,8 +94,7 @@ private:
     std::pair<size_t, size_t> letterStretch(std::string_view head, bool prefix) const;
     // The places of a searched word in the letter order; false when the word is not a run
     // of letters and digits or several such runs each after one blank.
-    bool addPlaces(Places& places, std::string_view word, MatchCondition condition,
-                   bool firstOnly);
+    bool addPlaces(Places& places, std::string_view word, MatchCondition condition, bool firstOnly);
     // Whether a stretch of range + 1 words holds a place of every phrase.
     bool placesMeet(int32_t phraseCount, int32_t range);
 
