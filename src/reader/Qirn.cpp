@@ -303,7 +303,8 @@ bool TQIRN::FindCandidateModules(TQIRNOptions& options, const Handbook& book) {
     return true;
 }
 
-bool TQIRN::indexMatchesText(const Handbook& book, uint32_t module, const PreparedModule& kept) {
+bool TQIRN::indexMatchesText(const Handbook& book, uint32_t module, const PreparedModule& kept,
+                             std::vector<WordPlace>& places) {
     const WordOrder& order = kept.byLetters;
     if (order.empty() || order.ordinals.size() != kept.words.size() || module >= book.moduleCount())
         return false;
@@ -331,7 +332,9 @@ bool TQIRN::indexMatchesText(const Handbook& book, uint32_t module, const Prepar
     const std::string_view text = kept.text;
     std::string_view previous;
     uint32_t distinct = 0, from = 0;
-    for (const int32_t ordinal : order.ordinals) {
+    places.clear();
+    for (size_t i = 0; i < order.ordinals.size(); ++i) {
+        const int32_t ordinal = order.ordinals[i];
         const auto at = static_cast<size_t>(kept.words[static_cast<size_t>(ordinal)]);
         size_t end = at;
         while (end < text.size() && end - at < format::kIndexWordSize && isWordChar(text[end]))
@@ -340,6 +343,7 @@ bool TQIRN::indexMatchesText(const Handbook& book, uint32_t module, const Prepar
         if (distinct > 0 && word == previous) continue;
         previous = word;
         if (word.empty() || ++distinct > expected) return false;
+        if (!places.empty() && places.back().to == 0) places.back().to = static_cast<uint32_t>(i);
         // The next word is mostly close after the last one: the stretch that holds it is
         // found by doubling steps, then halved.
         uint32_t lo = from, hi = from, step = 1;
@@ -358,7 +362,13 @@ bool TQIRN::indexMatchesText(const Handbook& book, uint32_t module, const Prepar
         if (lo >= entries || indexWords_[lo] != word || !setHolds(book.indexSet(lo), module))
             return false;
         from = lo + 1;
+        // A word shorter than the index field is its entry's word whole, and its stretch of
+        // the letter order is that of the entry.
+        if (word.size() < format::kIndexWordSize)
+            places.push_back({module, lo, static_cast<uint32_t>(i), 0});
     }
+    if (!places.empty() && places.back().to == 0)
+        places.back().to = static_cast<uint32_t>(order.ordinals.size());
     return distinct == expected;
 }
 
@@ -381,8 +391,42 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
         indexExact_.assign(book.moduleSetSize(), 0);
         indexEntriesOf_.clear();
         indexWords_.clear();
+        entryPlaces_.clear();
+        entryPlaces_.resize(book.indexEntryCount());
         cachedBook_ = book.generation();
     }
+    // The whole words the matcher will look up (every word of a phrase of several words but
+    // its last, which is partial with partial words; every word with whole words), by index
+    // entry: in a module whose index is exact, where each stands is known from the entry.
+    struct Lookup {
+        std::string_view word;
+        uint32_t entry;
+        size_t at; // in the entry's places, moving on with the modules
+    };
+    std::vector<Lookup> lookups;
+    if (options.condition != MatchCondition::AnySubstring) {
+        for (int32_t p = 0; p < options.phraseCount && p < kMaxPhrases; ++p) {
+            for (const WordNode& node : options.phrases[static_cast<size_t>(p)]) {
+                if (node.kind != WordNode::PhraseOrSynonym) continue;
+                const std::string_view word = node.word;
+                for (size_t i = 0; i < word.size();) {
+                    size_t j = i;
+                    while (j < word.size() && isWordChar(word[j])) ++j;
+                    const bool last = j == word.size();
+                    if (j > i && j - i < format::kIndexWordSize &&
+                        (!last || options.condition == MatchCondition::WholeWords)) {
+                        const std::string_view part = word.substr(i, j - i);
+                        uint32_t entry = lowerBoundIndex(book, part);
+                        if (entry >= book.indexEntryCount() || book.indexWord(entry) != part)
+                            entry = UINT32_MAX;
+                        lookups.push_back({part, entry, 0});
+                    }
+                    i = j + 1;
+                }
+            }
+        }
+    }
+    std::vector<TSearch::KnownWord> known(lookups.size());
     // A search of single words keeps every candidate whose index entries are known to be
     // exactly its words: the candidate stage has then found just the modules that hold one.
     const bool singleWords = searchesSingleWords(options);
@@ -428,11 +472,35 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
                 kept->words.assign(matcher.wordStarts().begin(), matcher.wordStarts().end());
                 kept->byLetters = sortWords(kept->text, kept->words);
                 preparedBytes_ += bytes;
-                if (indexMatchesText(book, static_cast<uint32_t>(i), *kept))
+                if (indexMatchesText(book, static_cast<uint32_t>(i), *kept, places_)) {
                     addModule(indexExact_, static_cast<uint32_t>(i));
+                    for (const WordPlace& place : places_) {
+                        std::vector<WordPlace>& list = entryPlaces_[place.entry];
+                        const auto at = std::upper_bound(
+                            list.begin(), list.end(), place.module,
+                            [](uint32_t m, const WordPlace& w) { return m < w.module; });
+                        list.insert(at, place);
+                    }
+                    preparedBytes_ += places_.size() * sizeof(WordPlace);
+                }
             }
         }
-        if (kept) matcher.usePrepared(kept->text, kept->words, &kept->byLetters);
+        if (kept) {
+            matcher.usePrepared(kept->text, kept->words, &kept->byLetters);
+            if (!lookups.empty() && moduleInSet(indexExact_, static_cast<uint32_t>(i))) {
+                for (size_t k = 0; k < lookups.size(); ++k) {
+                    Lookup& l = lookups[k];
+                    known[k] = {l.word, 0, 0};
+                    if (l.entry == UINT32_MAX) continue;
+                    const std::vector<WordPlace>& list = entryPlaces_[l.entry];
+                    while (l.at < list.size() && list[l.at].module < static_cast<uint32_t>(i))
+                        ++l.at;
+                    if (l.at < list.size() && list[l.at].module == static_cast<uint32_t>(i))
+                        known[k] = {l.word, list[l.at].from, list[l.at].to};
+                }
+                matcher.knowWords(known);
+            }
+        }
         const bool keep = !matcher.prepared().empty() && matcher.holdsSearch(options, range);
         if (keep)
             ++options.modulesFound;

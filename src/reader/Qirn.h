@@ -78,9 +78,21 @@ private:
         std::vector<int32_t> words;
         WordOrder byLetters;
     };
+    // Where an index entry's word stands in a module: the stretch of its kept letter order.
+    struct WordPlace {
+        uint32_t module;
+        uint32_t entry;
+        uint32_t from, to;
+    };
     // Whether the index entries that hold `module` are exactly the words of its kept text,
-    // each cut to the index field as the index stores it.
-    bool indexMatchesText(const Handbook& book, uint32_t module, const PreparedModule& kept);
+    // each cut to the index field as the index stores it; `places` then holds where each entry
+    // whose word is whole in the index stands in the letter order.
+    bool indexMatchesText(const Handbook& book, uint32_t module, const PreparedModule& kept,
+                          std::vector<WordPlace>& places);
+    // For the modules whose index is exact, where each entry's word stands, by entry and in
+    // module order (module, from, to).
+    std::vector<std::vector<WordPlace>> entryPlaces_;
+    std::vector<WordPlace> places_; // of the module just checked
 
     uint64_t cachedBook_ = 0;
     std::vector<std::unique_ptr<PreparedModule>> prepared_;

@@ -52,6 +52,7 @@ void TSearch::usePrepared(std::string_view text, std::span<const int32_t> wordSt
     unplaced_.clear();
     view_ = text;
     wordsView_ = wordStarts;
+    known_ = {};
     order_ = order && !order->empty() && order->ordinals.size() == wordStarts.size() &&
                      order->heads.size() == wordStarts.size()
                  ? order
@@ -347,6 +348,9 @@ bool TSearch::Places::any(int64_t lo, int64_t hi) const {
 }
 
 std::pair<size_t, size_t> TSearch::letterStretch(std::string_view head, bool prefix) const {
+    if (!prefix)
+        for (const KnownWord& k : known_)
+            if (k.word == head) return {k.from, k.to};
     const std::vector<uint64_t>& heads = order_->heads;
     const std::vector<int32_t>& ordinals = order_->ordinals;
     const std::string_view text = view_;

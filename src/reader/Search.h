@@ -64,6 +64,14 @@ public:
     // holds them all, without recording hits: it walks the places of the rarest phrase and
     // seeks those of the others.
     bool holdsSearch(const TQIRNOptions& options, int32_t range);
+    // Where whole words stand in the letter order of the text given to usePrepared, when the
+    // caller knows it (a stretch of ordinals there, empty when the word is absent): holdsSearch
+    // then takes them as they are. Kept until the next text.
+    struct KnownWord {
+        std::string_view word;
+        uint32_t from = 0, to = 0;
+    };
+    void knowWords(std::span<const KnownWord> words) { known_ = words; }
 
     std::string_view prepared() const { return view_; }
     std::span<const int32_t> wordStarts() const { return wordsView_; }
@@ -102,6 +110,7 @@ private:
         view_ = text_;
         wordsView_ = words_;
         order_ = nullptr;
+        known_ = {};
     }
 
     std::string text_;
@@ -113,6 +122,7 @@ private:
     std::vector<TextRange> ranges_;
     std::vector<int32_t> unplaced_;
     std::vector<Places> places_;
+    std::span<const KnownWord> known_;
 };
 
 // The words of a prepared text (word starts as the tokeniser records them) in the order of
