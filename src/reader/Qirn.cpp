@@ -16,7 +16,7 @@ namespace reader {
 namespace {
 
 // The budget of the kept texts: the decoded texts of an 18.6 MB book (1,169 modules of HTML)
-// with their word tables take about 25 MB.
+// with their word tables and the places of their words by index entry take about 31 MB.
 constexpr size_t kPreparedBudget = size_t{64} << 20;
 
 bool isUpperWordChar(char c) {
@@ -401,7 +401,8 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
     struct Lookup {
         std::string_view word;
         uint32_t entry;
-        size_t at; // in the entry's places, moving on with the modules
+        size_t at;     // in the entry's modules, moving on with the scan
+        size_t offset; // of that module's places
     };
     std::vector<Lookup> lookups;
     if (options.condition != MatchCondition::AnySubstring) {
@@ -419,7 +420,7 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
                         uint32_t entry = lowerBoundIndex(book, part);
                         if (entry >= book.indexEntryCount() || book.indexWord(entry) != part)
                             entry = UINT32_MAX;
-                        lookups.push_back({part, entry, 0});
+                        lookups.push_back({part, entry, 0, 0});
                     }
                     i = j + 1;
                 }
@@ -474,29 +475,44 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
                 preparedBytes_ += bytes;
                 if (indexMatchesText(book, static_cast<uint32_t>(i), *kept, places_)) {
                     addModule(indexExact_, static_cast<uint32_t>(i));
+                    const std::vector<int32_t>& ordinals = kept->byLetters.ordinals;
                     for (const WordPlace& place : places_) {
-                        std::vector<WordPlace>& list = entryPlaces_[place.entry];
+                        EntryPlaces& entry = entryPlaces_[place.entry];
+                        // Mostly after the modules there; a module kept after a later one
+                        // goes in between.
                         const auto at = std::upper_bound(
-                            list.begin(), list.end(), place.module,
-                            [](uint32_t m, const WordPlace& w) { return m < w.module; });
-                        list.insert(at, place);
+                            entry.modules.begin(), entry.modules.end(), place.module,
+                            [](uint32_t m, const std::pair<uint32_t, uint32_t>& e) {
+                                return m < e.first;
+                            });
+                        size_t offset = entry.places.size();
+                        if (at != entry.modules.end()) {
+                            offset = 0;
+                            for (auto e = entry.modules.begin(); e != at; ++e) offset += e->second;
+                        }
+                        entry.modules.insert(at, {place.module, place.to - place.from});
+                        entry.places.insert(
+                            entry.places.begin() + static_cast<std::ptrdiff_t>(offset),
+                            ordinals.begin() + place.from, ordinals.begin() + place.to);
+                        preparedBytes_ += sizeof(int32_t) * (place.to - place.from + 2);
                     }
-                    preparedBytes_ += places_.size() * sizeof(WordPlace);
                 }
             }
         }
         if (kept) {
             matcher.usePrepared(kept->text, kept->words, &kept->byLetters);
             if (!lookups.empty() && moduleInSet(indexExact_, static_cast<uint32_t>(i))) {
+                const auto module = static_cast<uint32_t>(i);
                 for (size_t k = 0; k < lookups.size(); ++k) {
                     Lookup& l = lookups[k];
-                    known[k] = {l.word, 0, 0};
+                    known[k] = {l.word, {}};
                     if (l.entry == UINT32_MAX) continue;
-                    const std::vector<WordPlace>& list = entryPlaces_[l.entry];
-                    while (l.at < list.size() && list[l.at].module < static_cast<uint32_t>(i))
-                        ++l.at;
-                    if (l.at < list.size() && list[l.at].module == static_cast<uint32_t>(i))
-                        known[k] = {l.word, list[l.at].from, list[l.at].to};
+                    const EntryPlaces& entry = entryPlaces_[l.entry];
+                    while (l.at < entry.modules.size() && entry.modules[l.at].first < module)
+                        l.offset += entry.modules[l.at++].second;
+                    if (l.at < entry.modules.size() && entry.modules[l.at].first == module)
+                        known[k] = {l.word, std::span<const int32_t>(entry.places.data() + l.offset,
+                                                                     entry.modules[l.at].second)};
                 }
                 matcher.knowWords(known);
             }

@@ -89,9 +89,14 @@ private:
     // whose word is whole in the index stands in the letter order.
     bool indexMatchesText(const Handbook& book, uint32_t module, const PreparedModule& kept,
                           std::vector<WordPlace>& places);
-    // For the modules whose index is exact, where each entry's word stands, by entry and in
-    // module order (module, from, to).
-    std::vector<std::vector<WordPlace>> entryPlaces_;
+    // For the modules whose index is exact, where each entry's word stands, by entry: the
+    // modules in order, each with the count of its places, and the places (word ordinals in
+    // text order) of one module after the other's.
+    struct EntryPlaces {
+        std::vector<std::pair<uint32_t, uint32_t>> modules;
+        std::vector<int32_t> places;
+    };
+    std::vector<EntryPlaces> entryPlaces_;
     std::vector<WordPlace> places_; // of the module just checked
 
     uint64_t cachedBook_ = 0;

@@ -348,9 +348,6 @@ bool TSearch::Places::any(int64_t lo, int64_t hi) const {
 }
 
 std::pair<size_t, size_t> TSearch::letterStretch(std::string_view head, bool prefix) const {
-    if (!prefix)
-        for (const KnownWord& k : known_)
-            if (k.word == head) return {k.from, k.to};
     const std::vector<uint64_t>& heads = order_->heads;
     const std::vector<int32_t>& ordinals = order_->ordinals;
     const std::string_view text = view_;
@@ -417,52 +414,69 @@ bool TSearch::addPlaces(Places& places, std::string_view word, MatchCondition co
         }
         places.count += to - from;
     };
+    // The places of a word standing whole: those the caller knows, or its stretch of the
+    // letter order (equal words stand in text order).
+    auto whole = [&](std::string_view head) -> std::span<const int32_t> {
+        for (const KnownWord& k : known_)
+            if (k.word == head) return k.places;
+        const auto [from, to] = letterStretch(head, false);
+        return {ordinals.data() + from, to - from};
+    };
     if (count == 1) {
-        const auto [from, to] = letterStretch(parts[0], prefix);
-        addRuns(from, firstOnly ? std::min(to, from + 1) : to);
+        if (prefix) {
+            const auto [from, to] = letterStretch(parts[0], true);
+            addRuns(from, firstOnly ? std::min(to, from + 1) : to);
+        } else {
+            const std::span<const int32_t> run = whole(parts[0]);
+            places.runs.push_back(firstOnly ? run.first(std::min<size_t>(run.size(), 1)) : run);
+            places.count += places.runs.back().size();
+        }
         return true;
     }
     // Every word but the last stands whole, the last whole or as the start of a word: walk the
     // places of the rarest of them, keep those where each word standing whole follows at its
     // place (sought in that word's places, which are in text order), and compare the text
     // from the word that starts the phrase.
-    std::array<std::pair<size_t, size_t>, kMaxPhraseWords> stretches;
+    std::array<std::span<const int32_t>, kMaxPhraseWords> spans;
     size_t rarest = 0;
+    const size_t wholeWords = prefix ? count - 1 : count; // the words standing whole
     for (size_t k = 0; k < count; ++k) {
-        stretches[k] = letterStretch(parts[k], prefix && k + 1 == count);
-        if (stretches[k].first == stretches[k].second) return true;
-        if (stretches[k].second - stretches[k].first <
-            stretches[rarest].second - stretches[rarest].first)
-            rarest = k;
+        if (k < wholeWords) {
+            spans[k] = whole(parts[k]);
+        } else {
+            const auto [from, to] = letterStretch(parts[k], true);
+            spans[k] = {ordinals.data() + from, to - from};
+        }
+        if (spans[k].empty()) return true;
+        if (spans[k].size() < spans[rarest].size()) rarest = k;
     }
-    const size_t whole = prefix ? count - 1 : count; // the words standing whole
-    std::array<size_t, kMaxPhraseWords> cursors;
-    for (size_t k = 0; k < count; ++k) cursors[k] = stretches[k].first;
+    std::array<size_t, kMaxPhraseWords> cursors{};
     // Whether `ordinal` is a place of word k, seeking on from the last place looked at.
     auto holds = [&](size_t k, int32_t ordinal) {
-        const auto [from, to] = stretches[k];
+        const std::span<const int32_t> span = spans[k];
+        const size_t to = span.size();
         size_t& at = cursors[k];
-        if (at > from && ordinals[at - 1] >= ordinal) at = from;
+        if (at > 0 && span[at - 1] >= ordinal) at = 0;
         size_t step = 1, lo = at, hi = at;
-        while (hi < to && ordinals[hi] < ordinal) {
+        while (hi < to && span[hi] < ordinal) {
             lo = hi + 1;
             hi = step >= to - hi ? to : hi + step;
             step *= 2;
         }
-        at = static_cast<size_t>(
-            std::lower_bound(ordinals.begin() + static_cast<std::ptrdiff_t>(lo),
-                             ordinals.begin() + static_cast<std::ptrdiff_t>(hi), ordinal) -
-            ordinals.begin());
-        return at < to && ordinals[at] == ordinal;
+        at = static_cast<size_t>(std::lower_bound(span.begin() + static_cast<std::ptrdiff_t>(lo),
+                                                  span.begin() + static_cast<std::ptrdiff_t>(hi),
+                                                  ordinal) -
+                                 span.begin());
+        return at < to && span[at] == ordinal;
     };
     const std::string_view text = view_;
     const size_t n = text.size();
     const size_t before = places.own.size();
-    for (size_t i = stretches[rarest].first; i < stretches[rarest].second; ++i) {
-        const int64_t s = int64_t{ordinals[i]} - static_cast<int64_t>(rarest);
+    for (const int32_t place : spans[rarest]) {
+        const int64_t s = int64_t{place} - static_cast<int64_t>(rarest);
         if (s < 0) continue;
         bool follow = true;
-        for (size_t k = 0; k < whole && follow; ++k)
+        for (size_t k = 0; k < wholeWords && follow; ++k)
             follow = k == rarest || holds(k, static_cast<int32_t>(s + static_cast<int64_t>(k)));
         if (!follow) continue;
         const auto start = static_cast<size_t>(wordsView_[static_cast<size_t>(s)]);

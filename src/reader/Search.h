@@ -64,12 +64,12 @@ public:
     // holds them all, without recording hits: it walks the places of the rarest phrase and
     // seeks those of the others.
     bool holdsSearch(const TQIRNOptions& options, int32_t range);
-    // Where whole words stand in the letter order of the text given to usePrepared, when the
-    // caller knows it (a stretch of ordinals there, empty when the word is absent): holdsSearch
-    // then takes them as they are. Kept until the next text.
+    // Where whole words stand in the text given to usePrepared (their word ordinals in text
+    // order, none when the word is absent), when the caller knows it: holdsSearch then takes
+    // them as they are. Kept until the next text.
     struct KnownWord {
         std::string_view word;
-        uint32_t from = 0, to = 0;
+        std::span<const int32_t> places;
     };
     void knowWords(std::span<const KnownWord> words) { known_ = words; }
 
