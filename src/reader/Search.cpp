@@ -153,6 +153,7 @@ bool TSearch::scanPhraseWords(const TQIRNOptions& options) {
 
 bool TSearch::findPhrases(const TQIRNOptions& options, std::string_view text, bool scan) {
     hits_.clear();
+    segments_.clear();
     const bool firstOnly = scan && options.phraseCount <= 1;
     // The letter-ordered words describe the prepared text, not a copy given by the caller.
     const bool sorted = order_ && text.data() == view_.data() && text.size() == view_.size() &&
@@ -176,12 +177,25 @@ bool TSearch::findPhrases(const TQIRNOptions& options, std::string_view text, bo
             else
                 findWord(text, word, bit, synonym ? 1 : 0, options.condition, firstOnly);
             if (firstOnly && !hits_.empty()) return true;
+            if (hits_.size() > (segments_.empty() ? 0 : segments_.back()))
+                segments_.push_back(hits_.size());
         }
         if (scan && hits_.size() == before) return false;
     }
-    // Equal starts keep no particular order.
-    std::sort(hits_.begin(), hits_.end(),
-              [](const SearchHit& a, const SearchHit& b) { return a.start < b.start; });
+    // Each word's hits come in text order (those of the several words that begin with a
+    // partial word, in letter order, need not): sort only a stretch that is out of order,
+    // then merge the stretches. Equal starts keep no particular order.
+    const auto byStart = [](const SearchHit& a, const SearchHit& b) { return a.start < b.start; };
+    size_t done = 0;
+    for (const size_t end : segments_) {
+        const auto from = hits_.begin() + static_cast<std::ptrdiff_t>(done);
+        const auto to = hits_.begin() + static_cast<std::ptrdiff_t>(end);
+        if (!std::is_sorted(from, to, byStart)) std::sort(from, to, byStart);
+        if (done > 0 && byStart(*from, *(from - 1)))
+            std::inplace_merge(hits_.begin(), from, to, byStart);
+        done = end;
+    }
+    segments_.clear();
     return !hits_.empty();
 }
 

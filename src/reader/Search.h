@@ -119,6 +119,7 @@ private:
     std::span<const int32_t> wordsView_;
     const WordOrder* order_ = nullptr; // none: search with findWord
     std::vector<SearchHit> hits_;
+    std::vector<size_t> segments_; // ends of the stretches of hits found by one word each
     std::vector<TextRange> ranges_;
     std::vector<int32_t> unplaced_;
     std::vector<Places> places_;

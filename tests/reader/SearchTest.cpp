@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <tuple>
 
@@ -332,6 +333,25 @@ TEST(Matcher, AScanAnswersAsThePassOverTheTextOnCommonWords) {
             ASSERT_EQ(sorted.holdsSearch(o, range), expected)
                 << shown << " range " << range << " condition " << static_cast<int>(o.condition)
                 << " in " << html;
+            // The hits of every phrase and word, recorded: the same, in text order.
+            sorted.FindPhraseWords(o);
+            auto hitsOf = [](const TSearch& m) {
+                std::vector<std::tuple<int32_t, int32_t, int32_t>> h;
+                for (const SearchHit& hit : m.hits())
+                    h.emplace_back(hit.start, hit.phraseBit, hit.end);
+                return h;
+            };
+            const auto a = hitsOf(pass), b = hitsOf(sorted);
+            auto byStart = [](const auto& x, const auto& y) {
+                return std::get<0>(x) < std::get<0>(y);
+            };
+            ASSERT_TRUE(std::is_sorted(a.begin(), a.end(), byStart)) << shown << " in " << html;
+            ASSERT_TRUE(std::is_sorted(b.begin(), b.end(), byStart)) << shown << " in " << html;
+            auto sortedAll = [](auto h) {
+                std::sort(h.begin(), h.end());
+                return h;
+            };
+            ASSERT_EQ(sortedAll(a), sortedAll(b)) << shown << " in " << html;
             ++(expected ? held : notHeld);
         }
     }
