@@ -387,6 +387,7 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
     if (cachedBook_ != book.generation() || prepared_.size() != book.moduleCount()) {
         prepared_.clear();
         prepared_.resize(book.moduleCount());
+        keptViews_.assign(book.moduleCount(), {});
         preparedBytes_ = 0;
         indexExact_.assign(book.moduleSetSize(), 0);
         indexEntriesOf_.clear();
@@ -472,6 +473,8 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
                 kept->text = matcher.prepared();
                 kept->words.assign(matcher.wordStarts().begin(), matcher.wordStarts().end());
                 kept->byLetters = sortWords(kept->text, kept->words);
+                keptViews_[static_cast<size_t>(i)] = {
+                    kept->text, kept->words, kept->byLetters.empty() ? nullptr : &kept->byLetters};
                 preparedBytes_ += bytes;
                 if (indexMatchesText(book, static_cast<uint32_t>(i), *kept, places_)) {
                     addModule(indexExact_, static_cast<uint32_t>(i));
@@ -500,7 +503,8 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
             }
         }
         if (kept) {
-            matcher.usePrepared(kept->text, kept->words, &kept->byLetters);
+            const KeptView& view = keptViews_[static_cast<size_t>(i)];
+            matcher.useKept(view.text, view.words, view.order);
             if (!lookups.empty() && moduleInSet(indexExact_, static_cast<uint32_t>(i))) {
                 const auto module = static_cast<uint32_t>(i);
                 for (size_t k = 0; k < lookups.size(); ++k) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,6 +102,14 @@ private:
 
     uint64_t cachedBook_ = 0;
     std::vector<std::unique_ptr<PreparedModule>> prepared_;
+    // Beside them, in module order, what a scan hands the matcher, so that a candidate's
+    // own record is not read for it.
+    struct KeptView {
+        std::string_view text;
+        std::span<const int32_t> words;
+        const WordOrder* order = nullptr; // none when the words could not be ordered
+    };
+    std::vector<KeptView> keptViews_;
     size_t preparedBytes_ = 0;
     // Modules of the kept texts whose index entries were checked against their words and
     // found exact: for them the index alone answers a search of single words. The count of

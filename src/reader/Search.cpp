@@ -45,6 +45,17 @@ void TSearch::setPreparedText(std::string text, std::vector<int32_t> wordStarts)
     viewOwn();
 }
 
+void TSearch::useKept(std::string_view text, std::span<const int32_t> wordStarts,
+                      const WordOrder* order) {
+    hits_.clear();
+    ranges_.clear();
+    unplaced_.clear();
+    view_ = text;
+    wordsView_ = wordStarts;
+    known_ = {};
+    order_ = order;
+}
+
 void TSearch::usePrepared(std::string_view text, std::span<const int32_t> wordStarts,
                           const WordOrder* order) {
     hits_.clear();
@@ -464,7 +475,8 @@ bool TSearch::addPlaces(Places& places, std::string_view word, MatchCondition co
         if (spans[k].empty()) return true;
         if (spans[k].size() < spans[rarest].size()) rarest = k;
     }
-    std::array<size_t, kMaxPhraseWords> cursors{};
+    std::array<size_t, kMaxPhraseWords> cursors;
+    std::fill_n(cursors.begin(), count, size_t{0});
     // Whether `ordinal` is a place of word k, seeking on from the last place looked at.
     auto holds = [&](size_t k, int32_t ordinal) {
         const std::span<const int32_t> span = spans[k];

@@ -45,6 +45,10 @@ public:
     // outlive the matcher's use of it, with its words in letter order (sortWords) when kept.
     void usePrepared(std::string_view text, std::span<const int32_t> wordStarts,
                      const struct WordOrder* order = nullptr);
+    // The same for a caller that keeps the order it made with sortWords of these words
+    // (not empty), or none: the order is taken without a look at it.
+    void useKept(std::string_view text, std::span<const int32_t> wordStarts,
+                 const WordOrder* order);
 
     // Records the hits of all phrases of `options` in the prepared text, sorted by start;
     // true when there is at least one. `text` is the prepared text (prepared()), or an
