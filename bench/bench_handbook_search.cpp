@@ -4,18 +4,24 @@
 // modules), the help book the program ships, and, where the PostgreSQL HTML documentation is
 // installed, a handbook made from that real manual (1,169 modules, 18.6 MB: the largest book
 // here). For each corpus the program prints the build time and index size of each engine, then
-// runs 1,000 seeded queries drawn from the book's own text (words by their frequency, partial
-// words, two- and three-word phrases from the texts, words near each other, a few fragments;
-// see makeRealisticQueries) through each engine, printing the latency p50/p95 per engine and
-// per kind of query, and each engine's agreement with a brute-force oracle (the plain
-// definition of each matching condition). QIRN is timed twice: on a fresh engine (its first
-// pass decodes the module texts it needs) and after a warm-up with another 1,000 queries, as
-// in a reader that has searched the book before. FTS5 takes the partial-word (prefix),
-// whole-word (phrase) and several-phrase (NEAR) queries; Xapian the whole-word phrase and NEAR
-// queries; neither has QIRN's substring condition or its exact word boundaries at tags and
-// punctuation, so their agreement is printed for information. The ratios compare QIRN (warm)
-// and FTS5 over the queries both run; FTS5 runs each query through one statement prepared
-// once per corpus and reset, as an application uses it. Lines of their own, per corpus:
+// runs 1,000 seeded queries drawn from the book's own text, every word by its frequency in the
+// book (see makeRealisticQueries): single words, partial words, two- and three-word phrases
+// from the texts, two words of one module standing 2 to 10 words apart (range 30), a few
+// fragments. It prints the latency p50/p95 per engine and per kind of query, and each engine's
+// agreement with a brute-force oracle (the plain definition of each matching condition). QIRN
+// is timed twice: on a fresh engine (its first pass decodes the module texts it needs) and
+// after a warm-up with another 1,000 queries, as in a reader that has searched the book before;
+// FTS5 gets the same warm-up.
+//
+// FTS5 indexes each module's words exactly as QIRN splits them (runs of ASCII letters and
+// digits, blank-separated, with the ascii tokenizer) and gets each query in the form of the same
+// meaning: a whole word "a", a partial word "a"*, a phrase "a b" (with partial words "a b"*),
+// several phrases NEAR("a" "b", range + 1). Its MATCH texts are made before the timed pass,
+// which holds only what an application does for a query the user typed: bind the text to one
+// statement prepared once per corpus, step through the rows, reset. Neither FTS5 nor Xapian
+// (whole-word phrases and NEAR) has QIRN's substring condition or its exact word boundaries at
+// tags and punctuation, so their agreement is printed for information. The ratios compare QIRN
+// (warm) and FTS5 over the queries both run. Lines of their own, per corpus:
 //   ratio qirn-p50/fts5-p50:<corpus> <value> target 2
 //   ratio qirn-p95/fts5-p95:<corpus> <value> target 2
 //   ratio qirn-p50/fts5-p50:<corpus>:<kind> <value> target 2   (and p95, for each kind)
@@ -108,6 +114,7 @@ struct CorpusRun {
     // Prepared once and reset for every query, as an application keeps its statements.
     sqlite3_stmt* ftsWhole = nullptr;
     sqlite3_stmt* ftsScoped = nullptr;
+    std::vector<std::string> ftsMatch; // each query's MATCH text, empty where FTS5 has none
 #endif
 #ifdef KORVA_HAVE_XAPIAN
     std::unique_ptr<Xapian::Database> xdb;
@@ -209,14 +216,14 @@ void buildFts(CorpusRun& run) {
                 static_cast<long long>(pages * pageSize));
 }
 
-bool runFts(CorpusRun& run, const Query& q, ModuleSet& result) {
-    const std::string match = ftsQuery(q);
+// Runs `q` as an application runs a query the user typed: bind its MATCH text to the statement
+// prepared once, step through the rows and reset. Only this is timed.
+bool runFts(CorpusRun& run, const Query& q, const std::string& match, ModuleSet& result) {
     if (match.empty()) return false;
-    result.assign(run.book.moduleSetSize(), 0);
     const bool scoped = q.scopeFirst >= 0;
     sqlite3_stmt* st = scoped ? run.ftsScoped : run.ftsWhole;
     if (!st) return false;
-    sqlite3_reset(st);
+    result.assign(run.book.moduleSetSize(), 0);
     sqlite3_bind_text(st, 1, match.c_str(), static_cast<int>(match.size()), SQLITE_STATIC);
     if (scoped) {
         sqlite3_bind_int(st, 2, q.scopeFirst);
@@ -227,6 +234,9 @@ bool runFts(CorpusRun& run, const Query& q, ModuleSet& result) {
         addModule(result, static_cast<uint32_t>(sqlite3_column_int(st, 0)));
     sqlite3_reset(st);
     return rc == SQLITE_DONE;
+}
+bool runFts(CorpusRun& run, size_t i, ModuleSet& result) {
+    return runFts(run, run.queries[i].query, run.ftsMatch[i], result);
 }
 #endif
 
@@ -359,6 +369,7 @@ void prepare(const std::string& name, std::string bookBytes, double buildMs, uin
     }
 #ifdef KORVA_HAVE_SQLITE
     buildFts(*run);
+    for (const RealisticQuery& rq : run->queries) run->ftsMatch.push_back(ftsQuery(rq.query));
 #endif
 #ifdef KORVA_HAVE_XAPIAN
     buildXapian(*run);
@@ -454,11 +465,16 @@ void report(CorpusRun& run) {
                 100.0 * qr.agreeing / static_cast<double>(run.queries.size()));
 #ifdef KORVA_HAVE_SQLITE
     EngineResult fr;
+    ModuleSet result;
+    // The same warm-up as QIRN's, then the timed pass.
+    for (const RealisticQuery& rq : run.warmUp) runFts(run, rq.query, ftsQuery(rq.query), result);
     for (size_t i = 0; i < run.queries.size(); ++i) {
-        ModuleSet result;
+        if (run.ftsMatch[i].empty()) continue;
         t = Clock::now();
-        if (!runFts(run, run.queries[i].query, result)) continue;
-        fr.latencies.push_back(msSince(t));
+        const bool ran = runFts(run, i, result);
+        const double ms = msSince(t);
+        if (!ran) continue;
+        fr.latencies.push_back(ms);
         fr.queryIndexes.push_back(static_cast<int32_t>(i));
         if (setsEqual(result, run.expected[i])) ++fr.agreeing;
     }
@@ -553,7 +569,7 @@ void BM_Fts5(benchmark::State& state, CorpusRun* run) {
     size_t i = 0;
     ModuleSet result;
     for (auto _ : state) {
-        while (!runFts(*run, run->queries[i++ % run->queries.size()].query, result)) {}
+        while (!runFts(*run, i++ % run->queries.size(), result)) {}
         benchmark::DoNotOptimize(result.data());
     }
 }

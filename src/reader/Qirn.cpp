@@ -16,7 +16,7 @@ namespace reader {
 namespace {
 
 // The budget of the kept texts: the decoded texts of an 18.6 MB book (1,169 modules of HTML)
-// with their word tables take about 25 MB.
+// with their word tables and the places of their words by index entry take about 31 MB.
 constexpr size_t kPreparedBudget = size_t{64} << 20;
 
 bool isUpperWordChar(char c) {
@@ -303,7 +303,8 @@ bool TQIRN::FindCandidateModules(TQIRNOptions& options, const Handbook& book) {
     return true;
 }
 
-bool TQIRN::indexMatchesText(const Handbook& book, uint32_t module, const PreparedModule& kept) {
+bool TQIRN::indexMatchesText(const Handbook& book, uint32_t module, const PreparedModule& kept,
+                             std::vector<WordPlace>& places) {
     const WordOrder& order = kept.byLetters;
     if (order.empty() || order.ordinals.size() != kept.words.size() || module >= book.moduleCount())
         return false;
@@ -331,7 +332,9 @@ bool TQIRN::indexMatchesText(const Handbook& book, uint32_t module, const Prepar
     const std::string_view text = kept.text;
     std::string_view previous;
     uint32_t distinct = 0, from = 0;
-    for (const int32_t ordinal : order.ordinals) {
+    places.clear();
+    for (size_t i = 0; i < order.ordinals.size(); ++i) {
+        const int32_t ordinal = order.ordinals[i];
         const auto at = static_cast<size_t>(kept.words[static_cast<size_t>(ordinal)]);
         size_t end = at;
         while (end < text.size() && end - at < format::kIndexWordSize && isWordChar(text[end]))
@@ -340,6 +343,7 @@ bool TQIRN::indexMatchesText(const Handbook& book, uint32_t module, const Prepar
         if (distinct > 0 && word == previous) continue;
         previous = word;
         if (word.empty() || ++distinct > expected) return false;
+        if (!places.empty() && places.back().to == 0) places.back().to = static_cast<uint32_t>(i);
         // The next word is mostly close after the last one: the stretch that holds it is
         // found by doubling steps, then halved.
         uint32_t lo = from, hi = from, step = 1;
@@ -358,7 +362,13 @@ bool TQIRN::indexMatchesText(const Handbook& book, uint32_t module, const Prepar
         if (lo >= entries || indexWords_[lo] != word || !setHolds(book.indexSet(lo), module))
             return false;
         from = lo + 1;
+        // A word shorter than the index field is its entry's word whole, and its stretch of
+        // the letter order is that of the entry.
+        if (word.size() < format::kIndexWordSize)
+            places.push_back({module, lo, static_cast<uint32_t>(i), 0});
     }
+    if (!places.empty() && places.back().to == 0)
+        places.back().to = static_cast<uint32_t>(order.ordinals.size());
     return distinct == expected;
 }
 
@@ -377,12 +387,48 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
     if (cachedBook_ != book.generation() || prepared_.size() != book.moduleCount()) {
         prepared_.clear();
         prepared_.resize(book.moduleCount());
+        keptViews_.assign(book.moduleCount(), {});
         preparedBytes_ = 0;
         indexExact_.assign(book.moduleSetSize(), 0);
         indexEntriesOf_.clear();
         indexWords_.clear();
+        entryPlaces_.clear();
+        entryPlaces_.resize(book.indexEntryCount());
         cachedBook_ = book.generation();
     }
+    // The whole words the matcher will look up (every word of a phrase of several words but
+    // its last, which is partial with partial words; every word with whole words), by index
+    // entry: in a module whose index is exact, where each stands is known from the entry.
+    struct Lookup {
+        std::string_view word;
+        uint32_t entry;
+        size_t at;     // in the entry's modules, moving on with the scan
+        size_t offset; // of that module's places
+    };
+    std::vector<Lookup> lookups;
+    if (options.condition != MatchCondition::AnySubstring) {
+        for (int32_t p = 0; p < options.phraseCount && p < kMaxPhrases; ++p) {
+            for (const WordNode& node : options.phrases[static_cast<size_t>(p)]) {
+                if (node.kind != WordNode::PhraseOrSynonym) continue;
+                const std::string_view word = node.word;
+                for (size_t i = 0; i < word.size();) {
+                    size_t j = i;
+                    while (j < word.size() && isWordChar(word[j])) ++j;
+                    const bool last = j == word.size();
+                    if (j > i && j - i < format::kIndexWordSize &&
+                        (!last || options.condition == MatchCondition::WholeWords)) {
+                        const std::string_view part = word.substr(i, j - i);
+                        uint32_t entry = lowerBoundIndex(book, part);
+                        if (entry >= book.indexEntryCount() || book.indexWord(entry) != part)
+                            entry = UINT32_MAX;
+                        lookups.push_back({part, entry, 0, 0});
+                    }
+                    i = j + 1;
+                }
+            }
+        }
+    }
+    std::vector<TSearch::KnownWord> known(lookups.size());
     // A search of single words keeps every candidate whose index entries are known to be
     // exactly its words: the candidate stage has then found just the modules that hold one.
     const bool singleWords = searchesSingleWords(options);
@@ -427,15 +473,55 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
                 kept->text = matcher.prepared();
                 kept->words.assign(matcher.wordStarts().begin(), matcher.wordStarts().end());
                 kept->byLetters = sortWords(kept->text, kept->words);
+                keptViews_[static_cast<size_t>(i)] = {
+                    kept->text, kept->words, kept->byLetters.empty() ? nullptr : &kept->byLetters};
                 preparedBytes_ += bytes;
-                if (indexMatchesText(book, static_cast<uint32_t>(i), *kept))
+                if (indexMatchesText(book, static_cast<uint32_t>(i), *kept, places_)) {
                     addModule(indexExact_, static_cast<uint32_t>(i));
+                    const std::vector<int32_t>& ordinals = kept->byLetters.ordinals;
+                    for (const WordPlace& place : places_) {
+                        EntryPlaces& entry = entryPlaces_[place.entry];
+                        // Mostly after the modules there; a module kept after a later one
+                        // goes in between.
+                        const auto at = std::upper_bound(
+                            entry.modules.begin(), entry.modules.end(), place.module,
+                            [](uint32_t m, const std::pair<uint32_t, uint32_t>& e) {
+                                return m < e.first;
+                            });
+                        size_t offset = entry.places.size();
+                        if (at != entry.modules.end()) {
+                            offset = 0;
+                            for (auto e = entry.modules.begin(); e != at; ++e) offset += e->second;
+                        }
+                        entry.modules.insert(at, {place.module, place.to - place.from});
+                        entry.places.insert(
+                            entry.places.begin() + static_cast<std::ptrdiff_t>(offset),
+                            ordinals.begin() + place.from, ordinals.begin() + place.to);
+                        preparedBytes_ += sizeof(int32_t) * (place.to - place.from + 2);
+                    }
+                }
             }
         }
-        if (kept) matcher.usePrepared(kept->text, kept->words, &kept->byLetters);
-        bool keep = false;
-        if (!matcher.prepared().empty() && matcher.scanPhraseWords(options))
-            keep = options.phraseCount <= 1 || matcher.FindRanges(options.phraseCount, range);
+        if (kept) {
+            const KeptView& view = keptViews_[static_cast<size_t>(i)];
+            matcher.useKept(view.text, view.words, view.order);
+            if (!lookups.empty() && moduleInSet(indexExact_, static_cast<uint32_t>(i))) {
+                const auto module = static_cast<uint32_t>(i);
+                for (size_t k = 0; k < lookups.size(); ++k) {
+                    Lookup& l = lookups[k];
+                    known[k] = {l.word, {}};
+                    if (l.entry == UINT32_MAX) continue;
+                    const EntryPlaces& entry = entryPlaces_[l.entry];
+                    while (l.at < entry.modules.size() && entry.modules[l.at].first < module)
+                        l.offset += entry.modules[l.at++].second;
+                    if (l.at < entry.modules.size() && entry.modules[l.at].first == module)
+                        known[k] = {l.word, std::span<const int32_t>(entry.places.data() + l.offset,
+                                                                     entry.modules[l.at].second)};
+                }
+                matcher.knowWords(known);
+            }
+        }
+        const bool keep = !matcher.prepared().empty() && matcher.holdsSearch(options, range);
         if (keep)
             ++options.modulesFound;
         else

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,12 +79,37 @@ private:
         std::vector<int32_t> words;
         WordOrder byLetters;
     };
+    // Where an index entry's word stands in a module: the stretch of its kept letter order.
+    struct WordPlace {
+        uint32_t module;
+        uint32_t entry;
+        uint32_t from, to;
+    };
     // Whether the index entries that hold `module` are exactly the words of its kept text,
-    // each cut to the index field as the index stores it.
-    bool indexMatchesText(const Handbook& book, uint32_t module, const PreparedModule& kept);
+    // each cut to the index field as the index stores it; `places` then holds where each entry
+    // whose word is whole in the index stands in the letter order.
+    bool indexMatchesText(const Handbook& book, uint32_t module, const PreparedModule& kept,
+                          std::vector<WordPlace>& places);
+    // For the modules whose index is exact, where each entry's word stands, by entry: the
+    // modules in order, each with the count of its places, and the places (word ordinals in
+    // text order) of one module after the other's.
+    struct EntryPlaces {
+        std::vector<std::pair<uint32_t, uint32_t>> modules;
+        std::vector<int32_t> places;
+    };
+    std::vector<EntryPlaces> entryPlaces_;
+    std::vector<WordPlace> places_; // of the module just checked
 
     uint64_t cachedBook_ = 0;
     std::vector<std::unique_ptr<PreparedModule>> prepared_;
+    // Beside them, in module order, what a scan hands the matcher, so that a candidate's
+    // own record is not read for it.
+    struct KeptView {
+        std::string_view text;
+        std::span<const int32_t> words;
+        const WordOrder* order = nullptr; // none when the words could not be ordered
+    };
+    std::vector<KeptView> keptViews_;
     size_t preparedBytes_ = 0;
     // Modules of the kept texts whose index entries were checked against their words and
     // found exact: for them the index alone answers a search of single words. The count of

@@ -45,6 +45,17 @@ void TSearch::setPreparedText(std::string text, std::vector<int32_t> wordStarts)
     viewOwn();
 }
 
+void TSearch::useKept(std::string_view text, std::span<const int32_t> wordStarts,
+                      const WordOrder* order) {
+    hits_.clear();
+    ranges_.clear();
+    unplaced_.clear();
+    view_ = text;
+    wordsView_ = wordStarts;
+    known_ = {};
+    order_ = order;
+}
+
 void TSearch::usePrepared(std::string_view text, std::span<const int32_t> wordStarts,
                           const WordOrder* order) {
     hits_.clear();
@@ -52,6 +63,7 @@ void TSearch::usePrepared(std::string_view text, std::span<const int32_t> wordSt
     unplaced_.clear();
     view_ = text;
     wordsView_ = wordStarts;
+    known_ = {};
     order_ = order && !order->empty() && order->ordinals.size() == wordStarts.size() &&
                      order->heads.size() == wordStarts.size()
                  ? order
@@ -73,6 +85,22 @@ uint64_t headOf(std::string_view word) {
     for (size_t k = 0; k < 8; ++k)
         head = (head << 8) | (k < word.size() ? static_cast<uint8_t>(word[k]) : 0u);
     return head;
+}
+
+// The first place from `from` on whose head is above `key`, found by doubling steps from
+// `from` and then halving: the words looked up are mostly few beside the whole text.
+size_t gallopAbove(const std::vector<uint64_t>& heads, size_t from, uint64_t key) {
+    const size_t n = heads.size();
+    size_t lo = from, hi = from, step = 1;
+    while (hi < n && heads[hi] <= key) {
+        lo = hi + 1;
+        hi = step >= n - hi ? n : hi + step;
+        step *= 2;
+    }
+    return static_cast<size_t>(std::upper_bound(heads.begin() + static_cast<std::ptrdiff_t>(lo),
+                                                heads.begin() + static_cast<std::ptrdiff_t>(hi),
+                                                key) -
+                               heads.begin());
 }
 
 } // namespace
@@ -136,6 +164,7 @@ bool TSearch::scanPhraseWords(const TQIRNOptions& options) {
 
 bool TSearch::findPhrases(const TQIRNOptions& options, std::string_view text, bool scan) {
     hits_.clear();
+    segments_.clear();
     const bool firstOnly = scan && options.phraseCount <= 1;
     // The letter-ordered words describe the prepared text, not a copy given by the caller.
     const bool sorted = order_ && text.data() == view_.data() && text.size() == view_.size() &&
@@ -159,12 +188,25 @@ bool TSearch::findPhrases(const TQIRNOptions& options, std::string_view text, bo
             else
                 findWord(text, word, bit, synonym ? 1 : 0, options.condition, firstOnly);
             if (firstOnly && !hits_.empty()) return true;
+            if (hits_.size() > (segments_.empty() ? 0 : segments_.back()))
+                segments_.push_back(hits_.size());
         }
         if (scan && hits_.size() == before) return false;
     }
-    // Equal starts keep no particular order.
-    std::sort(hits_.begin(), hits_.end(),
-              [](const SearchHit& a, const SearchHit& b) { return a.start < b.start; });
+    // Each word's hits come in text order (those of the several words that begin with a
+    // partial word, in letter order, need not): sort only a stretch that is out of order,
+    // then merge the stretches. Equal starts keep no particular order.
+    const auto byStart = [](const SearchHit& a, const SearchHit& b) { return a.start < b.start; };
+    size_t done = 0;
+    for (const size_t end : segments_) {
+        const auto from = hits_.begin() + static_cast<std::ptrdiff_t>(done);
+        const auto to = hits_.begin() + static_cast<std::ptrdiff_t>(end);
+        if (!std::is_sorted(from, to, byStart)) std::sort(from, to, byStart);
+        if (done > 0 && byStart(*from, *(from - 1)))
+            std::inplace_merge(hits_.begin(), from, to, byStart);
+        done = end;
+    }
+    segments_.clear();
     return !hits_.empty();
 }
 
@@ -303,6 +345,269 @@ bool TSearch::FindRanges(int32_t phraseCount, int32_t range) {
         }
     }
     return found;
+}
+
+} // namespace reader
+
+namespace reader {
+
+bool TSearch::Places::any(int64_t lo, int64_t hi) const {
+    if (runs.size() == 1) {
+        const std::span<const int32_t> run = runs.front();
+        const auto it = std::lower_bound(run.begin(), run.end(), lo,
+                                         [](int32_t a, int64_t b) { return a < b; });
+        return it != run.end() && *it <= hi;
+    }
+    const int64_t last = static_cast<int64_t>(bits.size()) * 64 - 1;
+    lo = std::max<int64_t>(lo, 0);
+    hi = std::min(hi, last);
+    if (lo > hi) return false;
+    const auto from = static_cast<size_t>(lo / 64), to = static_cast<size_t>(hi / 64);
+    const uint64_t first = ~uint64_t{0} << (lo % 64);
+    const uint64_t end = ~uint64_t{0} >> (63 - hi % 64);
+    if (from == to) return (bits[from] & first & end) != 0;
+    if (bits[from] & first) return true;
+    for (size_t k = from + 1; k < to; ++k)
+        if (bits[k]) return true;
+    return (bits[to] & end) != 0;
+}
+
+std::pair<size_t, size_t> TSearch::letterStretch(std::string_view head, bool prefix) const {
+    const std::vector<uint64_t>& heads = order_->heads;
+    const std::vector<int32_t>& ordinals = order_->ordinals;
+    const std::string_view text = view_;
+    const size_t hs = head.size();
+    const uint64_t key = headOf(head);
+    // The rest of a word after its first eight letters.
+    auto tail = [&](size_t i) {
+        const size_t at = static_cast<size_t>(wordsView_[static_cast<size_t>(ordinals[i])]) + 8;
+        return text.substr(at, wordEnd(text, at) - at);
+    };
+    const auto lower = std::lower_bound(heads.begin(), heads.end(), key);
+    auto from = static_cast<size_t>(lower - heads.begin());
+    if (hs < 8) {
+        // Words beginning with the head have its letters and anything after them; a word
+        // equal to it has zeros after them.
+        const uint64_t highest = prefix ? key | (~uint64_t{0} >> (8 * hs)) : key;
+        return {from, gallopAbove(heads, from, highest)};
+    }
+    auto to = gallopAbove(heads, from, key);
+    // The words with the same first eight letters are in the order of their rest, the word
+    // with no rest first.
+    const std::string_view rest = head.substr(8);
+    auto first = [&](size_t lo, size_t hi, auto&& before) {
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (before(tail(mid)))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    from = first(from, to, [&](std::string_view t) { return t < rest; });
+    if (prefix)
+        to = first(from, to, [&](std::string_view t) { return t.starts_with(rest); });
+    else
+        to = first(from, to, [&](std::string_view t) { return t == rest; });
+    return {from, to};
+}
+
+bool TSearch::addPlaces(Places& places, std::string_view word, MatchCondition condition,
+                        bool firstOnly) {
+    // The word's runs of letters and digits, each after a single blank.
+    std::array<std::string_view, kMaxPhraseWords> parts;
+    size_t count = 0;
+    for (size_t i = 0;;) {
+        const size_t end = wordEnd(word, i);
+        if (end == i || count == parts.size()) return false;
+        parts[count++] = word.substr(i, end - i);
+        if (end == word.size()) break;
+        if (word[end] != ' ') return false;
+        i = end + 1;
+    }
+    const bool prefix = condition == MatchCondition::PartialFromLeft;
+    const std::vector<int32_t>& ordinals = order_->ordinals;
+    auto addRuns = [&](size_t from, size_t to) {
+        // Equal words stand in text order; a stretch of several words is cut where the
+        // ordinals fall.
+        for (size_t i = from; i < to;) {
+            size_t j = i + 1;
+            while (j < to && ordinals[j] > ordinals[j - 1]) ++j;
+            places.runs.emplace_back(ordinals.data() + i, j - i);
+            i = j;
+        }
+        places.count += to - from;
+    };
+    // The places of a word standing whole: those the caller knows, or its stretch of the
+    // letter order (equal words stand in text order).
+    auto whole = [&](std::string_view head) -> std::span<const int32_t> {
+        for (const KnownWord& k : known_)
+            if (k.word == head) return k.places;
+        const auto [from, to] = letterStretch(head, false);
+        return {ordinals.data() + from, to - from};
+    };
+    if (count == 1) {
+        if (prefix) {
+            const auto [from, to] = letterStretch(parts[0], true);
+            addRuns(from, firstOnly ? std::min(to, from + 1) : to);
+        } else {
+            const std::span<const int32_t> run = whole(parts[0]);
+            places.runs.push_back(firstOnly ? run.first(std::min<size_t>(run.size(), 1)) : run);
+            places.count += places.runs.back().size();
+        }
+        return true;
+    }
+    // Every word but the last stands whole, the last whole or as the start of a word: walk the
+    // places of the rarest of them, keep those where each word standing whole follows at its
+    // place (sought in that word's places, which are in text order), and compare the text
+    // from the word that starts the phrase.
+    std::array<std::span<const int32_t>, kMaxPhraseWords> spans;
+    size_t rarest = 0;
+    const size_t wholeWords = prefix ? count - 1 : count; // the words standing whole
+    for (size_t k = 0; k < count; ++k) {
+        if (k < wholeWords) {
+            spans[k] = whole(parts[k]);
+        } else {
+            const auto [from, to] = letterStretch(parts[k], true);
+            spans[k] = {ordinals.data() + from, to - from};
+        }
+        if (spans[k].empty()) return true;
+        if (spans[k].size() < spans[rarest].size()) rarest = k;
+    }
+    std::array<size_t, kMaxPhraseWords> cursors;
+    std::fill_n(cursors.begin(), count, size_t{0});
+    // Whether `ordinal` is a place of word k, seeking on from the last place looked at.
+    auto holds = [&](size_t k, int32_t ordinal) {
+        const std::span<const int32_t> span = spans[k];
+        const size_t to = span.size();
+        size_t& at = cursors[k];
+        if (at > 0 && span[at - 1] >= ordinal) at = 0;
+        size_t step = 1, lo = at, hi = at;
+        while (hi < to && span[hi] < ordinal) {
+            lo = hi + 1;
+            hi = step >= to - hi ? to : hi + step;
+            step *= 2;
+        }
+        at = static_cast<size_t>(std::lower_bound(span.begin() + static_cast<std::ptrdiff_t>(lo),
+                                                  span.begin() + static_cast<std::ptrdiff_t>(hi),
+                                                  ordinal) -
+                                 span.begin());
+        return at < to && span[at] == ordinal;
+    };
+    const std::string_view text = view_;
+    const size_t n = text.size();
+    const size_t before = places.own.size();
+    for (const int32_t place : spans[rarest]) {
+        const int64_t s = int64_t{place} - static_cast<int64_t>(rarest);
+        if (s < 0) continue;
+        bool follow = true;
+        for (size_t k = 0; k < wholeWords && follow; ++k)
+            follow = k == rarest || holds(k, static_cast<int32_t>(s + static_cast<int64_t>(k)));
+        if (!follow) continue;
+        const auto start = static_cast<size_t>(wordsView_[static_cast<size_t>(s)]);
+        const size_t end = start + word.size();
+        if (end > n || text.compare(start, word.size(), word) != 0) continue;
+        if (!prefix && end < n && isWordChar(text[end])) continue;
+        places.own.push_back(static_cast<int32_t>(s));
+        if (firstOnly) break;
+    }
+    places.count += places.own.size() - before;
+    return true;
+}
+
+bool TSearch::placesMeet(int32_t phraseCount, int32_t range) {
+    const auto phrases = static_cast<size_t>(phraseCount);
+    size_t anchor = 0;
+    for (size_t p = 0; p < phrases; ++p) {
+        if (places_[p].count == 0) return false;
+        if (places_[p].count < places_[anchor].count) anchor = p;
+    }
+    if (phrases == 1) return true;
+    const int64_t reach = int64_t{range} + 1;
+    // Places in several runs are looked up by a bit per word (those of the rarest phrase only
+    // with three phrases or more: with two, they are only walked).
+    for (size_t p = 0; p < phrases; ++p) {
+        Places& pl = places_[p];
+        if (pl.runs.size() == 1 || (p == anchor && phrases == 2)) continue;
+        pl.bits.assign(wordsView_.size() / 64 + 1, 0);
+        for (const std::span<const int32_t> run : pl.runs)
+            for (const int32_t w : run)
+                pl.bits[static_cast<size_t>(w) / 64] |= uint64_t{1}
+                                                        << (static_cast<size_t>(w) % 64);
+    }
+    // A stretch starts at a hit of some phrase and runs `reach` words on. Every stretch that
+    // holds all phrases holds a place x of the rarest one: it starts at x, or at a place of
+    // another phrase at most `reach` words before x.
+    auto holdsAll = [&](int64_t from) {
+        for (size_t p = 0; p < phrases; ++p)
+            if (!places_[p].any(from, from + reach)) return false;
+        return true;
+    };
+    for (const std::span<const int32_t> run : places_[anchor].runs) {
+        for (const int32_t x : run) {
+            bool near = true;
+            for (size_t p = 0; p < phrases && near; ++p)
+                near = p == anchor || places_[p].any(x - reach, x + reach);
+            if (!near) continue;
+            if (phrases == 2 || holdsAll(x)) return true;
+            for (size_t p = 0; p < phrases; ++p) {
+                if (p == anchor) continue;
+                const Places& pl = places_[p];
+                if (pl.runs.size() == 1) {
+                    const std::span<const int32_t> r = pl.runs.front();
+                    for (auto it = std::lower_bound(r.begin(), r.end(), x - reach);
+                         it != r.end() && *it <= x; ++it)
+                        if (holdsAll(*it)) return true;
+                } else {
+                    for (int64_t w = std::max<int64_t>(x - reach, 0); w <= x; ++w)
+                        if ((pl.bits[static_cast<size_t>(w) / 64] >> (w % 64)) & 1u && holdsAll(w))
+                            return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+bool TSearch::holdsSearch(const TQIRNOptions& options, int32_t range) {
+    const int32_t phraseCount = options.phraseCount;
+    auto plain = [&] {
+        if (!scanPhraseWords(options)) return false;
+        return phraseCount <= 1 || FindRanges(phraseCount, range);
+    };
+    // The plain pass searches every filled slot; a search built by BuildPhraseLists fills
+    // just the first phraseCount.
+    if (!order_ || options.condition == MatchCondition::AnySubstring || phraseCount < 1 ||
+        phraseCount > kMaxPhrases ||
+        (phraseCount < kMaxPhrases && !options.phrases[static_cast<size_t>(phraseCount)].empty()))
+        return plain();
+    hits_.clear();
+    ranges_.clear();
+    if (places_.size() < static_cast<size_t>(phraseCount)) places_.resize(kMaxPhrases);
+    const bool firstOnly = phraseCount == 1;
+    for (int32_t p = 0; p < phraseCount; ++p) {
+        Places& places = places_[static_cast<size_t>(p)];
+        places.runs.clear();
+        places.own.clear();
+        places.count = 0;
+        const WordList& list = options.phrases[static_cast<size_t>(p)];
+        size_t from = 0;
+        while (from < list.size() && list[from].kind == WordNode::PhraseWord) ++from;
+        // A phrase the scan would not search (an empty slot before the phrase count is
+        // reached, a list without its phrase text): the plain pass decides.
+        if (from == list.size()) return plain();
+        for (size_t k = from; k < list.size(); ++k)
+            if (!addPlaces(places, list[k].word, options.condition, firstOnly)) return plain();
+        // The places of words of several words, complete now, are one more run.
+        if (!places.own.empty()) {
+            std::sort(places.own.begin(), places.own.end());
+            places.runs.emplace_back(places.own);
+        }
+        std::erase_if(places.runs, [](std::span<const int32_t> r) { return r.empty(); });
+        if (places.count == 0) return false;
+    }
+    return placesMeet(phraseCount, range);
 }
 
 } // namespace reader

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace reader {
@@ -44,6 +45,10 @@ public:
     // outlive the matcher's use of it, with its words in letter order (sortWords) when kept.
     void usePrepared(std::string_view text, std::span<const int32_t> wordStarts,
                      const struct WordOrder* order = nullptr);
+    // The same for a caller that keeps the order it made with sortWords of these words
+    // (not empty), or none: the order is taken without a look at it.
+    void useKept(std::string_view text, std::span<const int32_t> wordStarts,
+                 const WordOrder* order);
 
     // Records the hits of all phrases of `options` in the prepared text, sorted by start;
     // true when there is at least one. `text` is the prepared text (prepared()), or an
@@ -57,6 +62,20 @@ public:
     bool scanPhraseWords(const TQIRNOptions& options);
     // Ranges in which all `phraseCount` phrases occur within `range` words; marks their hits.
     bool FindRanges(int32_t phraseCount, int32_t range);
+    // Whether the module holds the search: scanPhraseWords, then, for several phrases,
+    // FindRanges with `range`, with the same answer. With the words in letter order it looks
+    // the places of each phrase up there and asks only whether some stretch of `range` words
+    // holds them all, without recording hits: it walks the places of the rarest phrase and
+    // seeks those of the others.
+    bool holdsSearch(const TQIRNOptions& options, int32_t range);
+    // Where whole words stand in the text given to usePrepared (their word ordinals in text
+    // order, none when the word is absent), when the caller knows it: holdsSearch then takes
+    // them as they are. Kept until the next text.
+    struct KnownWord {
+        std::string_view word;
+        std::span<const int32_t> places;
+    };
+    void knowWords(std::span<const KnownWord> words) { known_ = words; }
 
     std::string_view prepared() const { return view_; }
     std::span<const int32_t> wordStarts() const { return wordsView_; }
@@ -73,10 +92,29 @@ private:
     void findWordSorted(std::string_view word, int16_t bit, uint8_t synonym,
                         MatchCondition condition, bool firstOnly);
 
+    // The places (word ordinals) where the hits of one phrase start, for holdsSearch: runs of
+    // ascending ordinals, and with several runs a bit per word of the text as well.
+    struct Places {
+        std::vector<std::span<const int32_t>> runs;
+        size_t count = 0;
+        std::vector<int32_t> own;   // places of words of several words, found here
+        std::vector<uint64_t> bits; // with several runs
+        bool any(int64_t lo, int64_t hi) const;
+    };
+    // The stretch of the letter order holding the words equal to `head` (a run of letters and
+    // digits), or, with `prefix`, beginning with it.
+    std::pair<size_t, size_t> letterStretch(std::string_view head, bool prefix) const;
+    // The places of a searched word in the letter order; false when the word is not a run
+    // of letters and digits or several such runs each after one blank.
+    bool addPlaces(Places& places, std::string_view word, MatchCondition condition, bool firstOnly);
+    // Whether a stretch of range + 1 words holds a place of every phrase.
+    bool placesMeet(int32_t phraseCount, int32_t range);
+
     void viewOwn() {
         view_ = text_;
         wordsView_ = words_;
         order_ = nullptr;
+        known_ = {};
     }
 
     std::string text_;
@@ -85,8 +123,11 @@ private:
     std::span<const int32_t> wordsView_;
     const WordOrder* order_ = nullptr; // none: search with findWord
     std::vector<SearchHit> hits_;
+    std::vector<size_t> segments_; // ends of the stretches of hits found by one word each
     std::vector<TextRange> ranges_;
     std::vector<int32_t> unplaced_;
+    std::vector<Places> places_;
+    std::span<const KnownWord> known_;
 };
 
 // The words of a prepared text (word starts as the tokeniser records them) in the order of

@@ -433,6 +433,20 @@ void expectOracleAgreement(int32_t modules, int32_t vocabulary, uint32_t seed) {
     }
     // The queries must exercise the engine, not only find nothing.
     EXPECT_GT(nonEmpty, 300);
+    // Queries drawn from the book's text by its word frequencies: phrases that occur, and two
+    // words standing near each other, mostly common ones.
+    for (const RealisticQuery& rq : makeRealisticQueries(book, seed, 400)) {
+        TQIRNOptions o;
+        o.searchText = rq.query.text;
+        o.condition = rq.query.condition;
+        o.range = rq.query.range;
+        const ModuleSet scope = queryScope(rq.query, book.moduleCount());
+        o.resultSet = scope;
+        qirn.Search(o, book);
+        ASSERT_EQ(modulesOf(o.resultSet, book.moduleCount()),
+                  modulesOf(oracle.search(o, scope), book.moduleCount()))
+            << formatQuery(rq.query);
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <tuple>
 
 using namespace reader;
@@ -239,4 +241,121 @@ TEST(Matcher, AScanOfSeveralPhrasesStopsAtAPhraseWithoutHits) {
     EXPECT_FALSE(s.scanPhraseWords(o));
     EXPECT_TRUE(s.FindPhraseWords(o)); // hits of A and B, no range can hold Z
     EXPECT_FALSE(s.FindRanges(3, 30));
+}
+
+TEST(Matcher, AScanAnswersAsThePassOverTheTextOnCommonWords) {
+    using M = MatchCondition;
+    std::mt19937 rng(5);
+    auto below = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    // A small vocabulary, so that every word is common and stands near every other: words that
+    // begin other words, words sharing their first eight letters, digits; separators of every
+    // kind, inline tags that join words and tags that part them.
+    const std::vector<std::string> vocabulary = {"THE",
+                                                 "THEN",
+                                                 "THERE",
+                                                 "OF",
+                                                 "A",
+                                                 "AN",
+                                                 "AND",
+                                                 "ANDS",
+                                                 "DATA",
+                                                 "DATABASE",
+                                                 "9",
+                                                 "96",
+                                                 "TABLE",
+                                                 "TABLES",
+                                                 "ABC",
+                                                 "ABCD",
+                                                 "INTEROPERABLE",
+                                                 "INTEROPERABILITY"};
+    const std::vector<std::string> separators = {" ",  " ", " ",    " ",   " ",     "  ",
+                                                 ", ", "-", "<BR>", "<B>", "</B> ", "&AMP;"};
+    int32_t held = 0, notHeld = 0;
+    for (int round = 0; round < 80; ++round) {
+        std::string html = "<BODY>";
+        const size_t length = 3 + below(round % 4 == 0 ? 12 : 500);
+        for (size_t i = 0; i < length; ++i)
+            html += vocabulary[below(vocabulary.size())] + separators[below(separators.size())];
+        TSearch pass, sorted;
+        pass.PrepareText(html);
+        const std::string text(pass.prepared());
+        const std::vector<int32_t> words = starts(pass);
+        const WordOrder order = sortWords(text, words);
+        ASSERT_EQ(order.ordinals.size(), words.size());
+        sorted.usePrepared(text, words, &order);
+        auto wordAt = [&](size_t k) {
+            const auto at = static_cast<size_t>(words[k]);
+            size_t end = at;
+            while (end < text.size() && isWordChar(text[end])) ++end;
+            return text.substr(at, end - at);
+        };
+        for (int q = 0; q < 60; ++q) {
+            TQIRNOptions o;
+            o.condition = below(2) ? M::PartialFromLeft : M::WholeWords;
+            o.range = static_cast<uint8_t>(below(4) == 0 ? below(3) : below(40));
+            o.phraseCount = static_cast<uint8_t>(1 + below(4));
+            std::string shown;
+            for (size_t p = 0; p < o.phraseCount; ++p) {
+                WordList& list = o.phrases[p];
+                std::string word = vocabulary[below(vocabulary.size())];
+                switch (below(5)) {
+                case 0: // the start of a word
+                    word = word.substr(0, 1 + below(word.size()));
+                    break;
+                case 1: { // words that follow each other in the text, as a phrase
+                    const size_t n = 2 + below(2);
+                    if (words.size() < n) break;
+                    const size_t k = below(words.size() - n + 1);
+                    word.clear();
+                    for (size_t i = 0; i < n; ++i) {
+                        list.insert(list.begin(), {wordAt(k + i), WordNode::PhraseWord});
+                        word += (i ? " " : "") + wordAt(k + i);
+                    }
+                    break;
+                }
+                case 2: // with synonyms, the word itself among them
+                    list.insert(list.begin(), {word, WordNode::PhraseOrSynonym});
+                    list.insert(list.begin(),
+                                {vocabulary[below(vocabulary.size())], WordNode::PhraseOrSynonym});
+                    break;
+                case 3:
+                    if (below(4) == 0) word = "ZZ";
+                    break;
+                default:
+                    break;
+                }
+                list.push_back({word, WordNode::PhraseOrSynonym});
+                shown += "[" + word + "]";
+            }
+            const int32_t range = std::max<int32_t>(o.range, o.phraseCount - 2);
+            const bool expected = pass.FindPhraseWords(o) &&
+                                  (o.phraseCount <= 1 || pass.FindRanges(o.phraseCount, range));
+            ASSERT_EQ(sorted.holdsSearch(o, range), expected)
+                << shown << " range " << range << " condition " << static_cast<int>(o.condition)
+                << " in " << html;
+            // The hits of every phrase and word, recorded: the same, in text order.
+            sorted.FindPhraseWords(o);
+            auto hitsOf = [](const TSearch& m) {
+                std::vector<std::tuple<int32_t, int32_t, int32_t>> h;
+                for (const SearchHit& hit : m.hits())
+                    h.emplace_back(hit.start, hit.phraseBit, hit.end);
+                return h;
+            };
+            const auto a = hitsOf(pass), b = hitsOf(sorted);
+            auto byStart = [](const auto& x, const auto& y) {
+                return std::get<0>(x) < std::get<0>(y);
+            };
+            ASSERT_TRUE(std::is_sorted(a.begin(), a.end(), byStart)) << shown << " in " << html;
+            ASSERT_TRUE(std::is_sorted(b.begin(), b.end(), byStart)) << shown << " in " << html;
+            auto sortedAll = [](auto h) {
+                std::sort(h.begin(), h.end());
+                return h;
+            };
+            ASSERT_EQ(sortedAll(a), sortedAll(b)) << shown << " in " << html;
+            ++(expected ? held : notHeld);
+        }
+    }
+    // Both answers must be common.
+    EXPECT_GT(held, 1000);
+    EXPECT_GT(notHeld, 1000);
 }

@@ -278,27 +278,25 @@ std::vector<RealisticQuery> makeRealisticQueries(const Handbook& book, uint32_t 
             q.text = lowerAscii(w.substr(0, 3 + below(rng, static_cast<uint32_t>(w.size() - 3))));
         } else if (pick < 65) {
             rq.kind = QueryKind::Phrase2;
+            q.condition = MatchCondition::WholeWords;
             q.text = "\"" + phrase(2) + "\"";
         } else if (pick < 75) {
             rq.kind = QueryKind::Phrase3;
+            q.condition = MatchCondition::WholeWords;
             q.text = "\"" + phrase(3) + "\"";
         } else if (pick < 95) {
-            // Words a reader remembers from one passage, typed without quotes.
+            // Two words a reader remembers from one passage, typed without quotes: the
+            // second stands 2 to 10 words after the first in the same module.
             rq.kind = QueryKind::NearWords;
-            const uint32_t n = 2 + below(rng, 2);
-            uint32_t k = position();
-            while (!searchable(all.words[k].text)) k = position();
-            q.text = lowerAscii(all.words[k].text);
-            for (uint32_t i = 1; i < n; ++i) {
-                for (int32_t attempt = 0; attempt < 20; ++attempt) {
-                    const uint32_t next = k + 1 + below(rng, 12);
-                    if (next < total && all.words[next].module == all.words[k].module &&
-                        searchable(all.words[next].text)) {
-                        q.text += " " + lowerAscii(all.words[next].text);
-                        k = next;
-                        break;
-                    }
-                }
+            q.condition = MatchCondition::WholeWords;
+            for (int32_t attempt = 0; attempt < 1000; ++attempt) {
+                const uint32_t k = position();
+                const uint32_t next = k + 2 + below(rng, 9);
+                if (next >= total || all.words[next].module != all.words[k].module ||
+                    !searchable(all.words[k].text) || !searchable(all.words[next].text))
+                    continue;
+                q.text = lowerAscii(all.words[k].text) + " " + lowerAscii(all.words[next].text);
+                break;
             }
         } else {
             rq.kind = QueryKind::Fragment;

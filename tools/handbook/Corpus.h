@@ -43,12 +43,12 @@ struct Query {
 
 std::vector<Query> makeQueries(const Corpus& corpus, uint32_t seed, int32_t count, bool fuzzy);
 
-// Queries as readers type them into a book's search, drawn from the book's own text: single
-// words picked by how often they occur (three letters or more), the first letters of such
-// words, two- and three-word phrases taken from the texts in double quotes, two or three words
-// that stand near each other in one module as separate phrases, and a few word fragments with
-// the substring condition. Most keep the dialog's defaults (partial words, range 30, the
-// entire book).
+// Queries as readers type them into a book's search, drawn from the book's own text, every word
+// by how often it occurs (three letters or more): single words (mostly with the dialog's
+// partial words), the first letters of such words, two- and three-word phrases taken from the
+// texts in double quotes, two words of one module standing 2 to 10 words apart as separate
+// phrases, and a few word fragments with the substring condition. Phrases and near words are
+// searched as whole words; all keep the range of 30 and most the entire book.
 enum class QueryKind : uint8_t { Word, PartialWord, Phrase2, Phrase3, NearWords, Fragment };
 struct RealisticQuery {
     Query query;
