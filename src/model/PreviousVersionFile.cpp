@@ -324,6 +324,13 @@ void Converter::readTemplates(const Record& header) {
         item->questionCount = r.u16(pf::kTemplateQuestionCountOffset);
         item->position = static_cast<uint16_t>(k);
         item->owner = &e_;
+        // Every template stands in the element's scope and draws its item number, as it does
+        // when the element is read back from its own file: the filters and the rows test it
+        // against that scope, and the grid shows the number.
+        if (item->name != "*") {
+            SetBit(group.filterBits[fmExtractScope], k);
+            AssignItemNumber(e_, 0, item->riskidnum);
+        }
         questions += item->questionCount;
         TemplateChain chain;
         chain.chain = r.i32(pf::kTemplateChainOffset);

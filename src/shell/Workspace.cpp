@@ -334,7 +334,6 @@ void MainWorkspace::openElementList(const std::vector<platform::NativePath>& nam
     const int32_t rowsBefore = gElementCount > 0 ? grid().RowCount() : 0;
     const int32_t elementsBefore = gElementCount;
     const auto openCached = services().find(service::kOpenCachedServerElement);
-    const auto addRecentFile = services().find(service::kAddRecentFile);
     std::set<int32_t> warnedOpen; // elements already said to be open
     struct OwnStop {
         MemoryStop& stop;
@@ -395,8 +394,11 @@ void MainWorkspace::openElementList(const std::vector<platform::NativePath>& nam
         if (element->openMode == kOpenModeReadOnly) {
             ShowOptionalWarningOk(readOnlyWarning(element->name), gWarningFlags[0]);
         }
-        if (!fromSystem && fileExtension(name.fileName()) != ".KSV4" && addRecentFile) {
-            addRecentFile(name);
+        if (!fromSystem && fileExtension(name.fileName()) != ".KSV4") {
+            // A converted file of the previous generation is the element file it was converted
+            // to; a cached server element keeps the name it was opened by.
+            recentCandidates_.push_back(
+                {element, element->fileName, cached ? name : element->fileName});
         }
         const int32_t expansion = expansionAfterOpen(fromSystem ? expandSystems : expandElements);
         if (expansion >= 0) ExpandElement(*element, expansion == 1);
@@ -475,8 +477,29 @@ void MainWorkspace::refreshDroppingNewElements(int32_t elementsBefore, bool reco
     }
 }
 
+void MainWorkspace::addOpenedToRecentFiles() {
+    std::vector<RecentCandidate> candidates;
+    candidates.swap(recentCandidates_);
+    const auto addRecentFile = services().find(service::kAddRecentFile);
+    if (!addRecentFile) return;
+    for (const RecentCandidate& candidate : candidates) {
+        for (int32_t index = 0; index < gElementCount; ++index) {
+            const TElement* open = ElementAt(index);
+            if (open != candidate.element || open->fileName != candidate.fileName) continue;
+            addRecentFile(candidate.name);
+            break;
+        }
+    }
+}
+
 void MainWorkspace::finishOpening(int32_t rowsBefore, int32_t elementsBefore, bool recompute) {
-    refreshDroppingNewElements(elementsBefore, recompute);
+    try {
+        refreshDroppingNewElements(elementsBefore, recompute);
+    } catch (...) {
+        recentCandidates_.clear();
+        throw;
+    }
+    addOpenedToRecentFiles();
 
     const int32_t column = grid().ColCount() >= 2 ? 1 : 0;
     if (rowsBefore < grid().RowCount()) {

@@ -271,6 +271,17 @@ private:
         int32_t elementsBefore = 0;
     };
     HeldOpenings held_;
+    // The files opened since the last refresh after openings, for the recent-file list: each
+    // enters it once the refresh has kept its element open (an element whose rows did not fit
+    // is closed again and counts as not opened).
+    struct RecentCandidate {
+        const TElement* element = nullptr;
+        platform::NativePath fileName; // the element's, to know it again
+        platform::NativePath name;     // the name the list takes
+    };
+    std::vector<RecentCandidate> recentCandidates_;
+    // Adds the candidates whose elements are still open to the recent-file list, in order.
+    void addOpenedToRecentFiles();
     // Memory that ran out while opening: the rest of the names are not tried. In a batch
     // (openEach) the batch says so once at its end; a list alone says so itself.
     struct MemoryStop {

@@ -359,9 +359,12 @@ void TfrmDisplayOpts::buildFontPanel(QGridLayout* grid, int row) {
     storedFontName_ = options_.fontName;
     storedFamily_ = platform::fromCp1252(storedFontName_);
     int at = fontBox_->findText(storedFamily_, Qt::MatchFixedString);
+    storedListed_ = at >= 0;
     if (at < 0) at = fontBox_->findText(QStringLiteral("Arial"), Qt::MatchFixedString);
     if (at < 0 && fontBox_->count() > 0) at = 0;
     fontBox_->setCurrentIndex(at);
+    // A stored font that is not installed stays the main font until the user picks another:
+    // the entry shown in its place is not a choice.
     if (at >= 0) options_.fontName = workingFontName(fontBox_->itemText(at));
     fontSizeBox_ = new QComboBox(panel);
     fontSizeBox_->setObjectName(QStringLiteral("fontSizeBox"));
@@ -396,7 +399,14 @@ void TfrmDisplayOpts::buildFontPanel(QGridLayout* grid, int row) {
     layout->addWidget(btnItalicFont, 0, 3);
     layout->addWidget(fontSample, 1, 0, 1, 4);
     grid->addWidget(panel, row, 0);
-    connect(fontBox_, &QComboBox::editTextChanged, this, &TfrmDisplayOpts::fontChoiceChanged);
+    connect(fontBox_, &QComboBox::editTextChanged, this, [this] {
+        if (!updating_) namePicked_ = true;
+        fontChoiceChanged();
+    });
+    connect(fontBox_, &QComboBox::activated, this, [this] {
+        namePicked_ = true;
+        fontChoiceChanged();
+    });
     connect(fontSizeBox_, &QComboBox::editTextChanged, this, &TfrmDisplayOpts::fontChoiceChanged);
     connect(btnBoldfont, &QToolButton::toggled, this, &TfrmDisplayOpts::fontChoiceChanged);
     connect(btnItalicFont, &QToolButton::toggled, this, &TfrmDisplayOpts::fontChoiceChanged);
@@ -412,6 +422,7 @@ void TfrmDisplayOpts::buildFontPanel(QGridLayout* grid, int row) {
 
 std::string TfrmDisplayOpts::workingFontName(const QString& listed) const {
     if (listed.compare(storedFamily_, Qt::CaseInsensitive) == 0) return storedFontName_;
+    if (!storedListed_ && !namePicked_) return storedFontName_;
     return platform::toCp1252(listed);
 }
 

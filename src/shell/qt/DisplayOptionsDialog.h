@@ -83,7 +83,8 @@ private:
                                                     const QString& no, bool value);
     void fontChoiceChanged();
     // The working font's name for an entry of the font box: the stored name while the entry
-    // is the family that shows it, else the entry.
+    // is the family that shows it, or while the stored font is not installed and the user has
+    // not picked a name, else the entry.
     std::string workingFontName(const QString& listed) const;
     void showKeyColours();
     void columnCountChanged(int value);
@@ -94,6 +95,8 @@ private:
     bool fontChanged_ = false;
     std::string storedFontName_; // the main font's name as stored
     QString storedFamily_;       // the installed family that shows it
+    bool storedListed_ = false;  // the font box lists the stored font
+    bool namePicked_ = false;    // the user typed or chose a name in the font box
     bool updating_ = false;
     QString versionLabel_;
     QComboBox* fontBox_ = nullptr;

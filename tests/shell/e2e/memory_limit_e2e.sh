@@ -4,7 +4,8 @@
 # main window shows the elements that did fit once it is answered, Close Element closes one,
 # Exit asks its question and the program ends with exit code 0 and nothing on standard error
 # that speaks of a crash. The element files are byte for byte as before, and the program's
-# recent files name the first files of the list up to where memory ran out.
+# recent files name the first files of the list up to where memory ran out, none that the box
+# counted as not opened.
 #
 #   memory_limit_e2e.sh <korva4> <make_element> <sanitized ON|OFF> <release korva4> [shots]
 #
@@ -112,6 +113,18 @@ if [ "${1:-}" = "--inner" ]; then
   echo "elements opened: ${newest:-none} of $count"
   [ -n "$newest" ] && [ "$newest" -gt 1 ] && [ "$newest" -lt "$count" ] ||
     fail "the elements opened do not stop short of the list's end (${newest:-none})"
+  # The files open at exit are the first ones opened, less the one Close Element closed: the
+  # newest recent file is the last of them, and no recent file comes after it in the list (such
+  # a file was opened and closed again because its rows did not fit: not opened).
+  kept="$(grep -a '^"lastOpenFiles"=' "$registry" | grep -o 'maximum-[0-9]*\.K4e' |
+    sed 's/maximum-\([0-9]*\)\.K4e/\1/' | sort -n | tail -1)"
+  echo "last element open at exit: ${kept:-none}"
+  [ -n "$kept" ] && [ "$newest" -eq "$kept" ] ||
+    fail "the newest recent file (${newest}) is not the last element kept open (${kept:-none})"
+  for number in $(grep -a '^"MRU[1-5]"=' "$registry" | grep -o 'maximum-[0-9]*\.K4e' |
+    sed 's/maximum-\([0-9]*\)\.K4e/\1/'); do
+    [ "$number" -le "$kept" ] || fail "the recent files name maximum-$number.K4e, which was not opened"
+  done
   exit 0
 fi
 

@@ -335,6 +335,10 @@ TEST_F(MemoryRunningOut, TheElementThatDoesNotFitIsGivenBackAndTheRestAreCounted
 
 TEST_F(MemoryRunningOut, ElementsWhoseRowsDoNotFitAreClosedAgainAndCounted) {
     const LargeFiles files = writeLargeFiles(3);
+    std::vector<platform::NativePath> recent;
+    workspace.services().provide<void(const platform::NativePath&)>(
+        service::kAddRecentFile,
+        [&recent](const platform::NativePath& name) { recent.push_back(name); });
     // The refresh after the batch runs out of memory twice: the two newest elements go again.
     int failures = 2;
     workspace.services().provide<bool()>(service::kServerExchange, [&failures]() -> bool {
@@ -349,6 +353,8 @@ TEST_F(MemoryRunningOut, ElementsWhoseRowsDoNotFitAreClosedAgainAndCounted) {
     ASSERT_EQ(gElementCount, 1);
     EXPECT_EQ(gElements[0]->fileName, files.names[0]);
     EXPECT_EQ(workspace.currentElementIndex(), 0);
+    // Only the file that stayed open is a recent file.
+    EXPECT_EQ(recent, std::vector<platform::NativePath>{files.names[0]});
     EXPECT_EQ(messages(), std::vector<std::string>{
                               notOpenedForMemoryMessage(2, files.names.size(), files.names[1])});
     // The rows show the element that stayed, and only it.

@@ -48,6 +48,7 @@
 #include "shell/qt/AboutBox.h"
 #include "shell/qt/DisplayOptionsDialog.h"
 #include "shell/qt/HelpGraphicsForm.h"
+#include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/MainWindowCommands.h"
 #include "shell/qt/TipsForm.h"
@@ -124,11 +125,10 @@ TEST_F(DialogsTest, TheFontBoxSelectsTheStoredNameElseArialElseTheFirstEntry) {
         std::string expected;
     };
     std::vector<Case> cases = {
-        {"Arial;Bold;8", fallback, {}, fallbackName + ";Bold;8"},
-        {"No Such Font Anywhere;Italic;10",
-         fallback,
-         {},
-         platform::toCp1252(fallback) + ";Italic;10"},
+        {"Arial;Bold;8", fallback, {}, "Arial;Bold;8"},
+        // A stored font that is not installed stays until the user picks another name.
+        {"No Such Font Anywhere;Italic;10", fallback, {}, "No Such Font Anywhere;Italic;10"},
+        {"No Such Font Anywhere;Italic;10", fallback, fallback, fallbackName + ";Italic;10"},
     };
     if (listed(QStringLiteral("Arial")))
         cases.push_back({"arial;Italic;10", fallback, {}, "arial;Italic;10"});
@@ -152,6 +152,65 @@ TEST_F(DialogsTest, TheFontBoxSelectsTheStoredNameElseArialElseTheFirstEntry) {
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(mainDisplayFont, c.expected) << c.stored;
     }
+}
+
+// Through the main window's command: with a stored font that is not installed, Ok with nothing
+// touched leaves the setting and the grid's font as they were, and so does Cancel; a size
+// chosen keeps the stored name, a name chosen replaces it.
+TEST_F(DialogsTest, DisplayOptionsKeepAStoredFontThatIsNotInstalledUntilAnotherIsPicked) {
+    Tmain window({});
+    installMainGrid(window);
+    registerMainWindowCommands(window);
+    window.workspace().services().withdraw(service::kShowTips);
+    const std::string stored = "No Such Font Anywhere;Italic;10";
+    mainDisplayFont = stored;
+    window.workspace().services().find<void()>(service::kSetUpGridFont)();
+    const QFont gridFont = window.gridArea()->font();
+    ASSERT_TRUE(gridFont.italic());
+    ASSERT_EQ(gridFont.pointSize(), 10);
+    // Runs the command; `change` acts on the dialog once it is up, `accept` says how it closes.
+    const auto run = [&](const std::function<void(TfrmDisplayOpts&)>& change, bool accept) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TfrmDisplayOpts*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            seen = true;
+            if (change) change(*dialog);
+            if (accept)
+                dialog->okButton()->click();
+            else
+                dialog->reject();
+        });
+        window.workspace().commands().trigger(command::kDisplayOptions);
+        EXPECT_TRUE(seen);
+    };
+
+    run({}, true);
+    EXPECT_EQ(mainDisplayFont, stored);
+    EXPECT_EQ(window.gridArea()->font(), gridFont);
+
+    run([](TfrmDisplayOpts& dialog) { dialog.fontSizeBox()->setEditText(QStringLiteral("12")); },
+        false);
+    EXPECT_EQ(mainDisplayFont, stored);
+    EXPECT_EQ(window.gridArea()->font(), gridFont);
+
+    run([](TfrmDisplayOpts& dialog) { dialog.fontSizeBox()->setEditText(QStringLiteral("12")); },
+        true);
+    EXPECT_EQ(mainDisplayFont, "No Such Font Anywhere;Italic;12");
+    EXPECT_EQ(window.gridArea()->font().pointSize(), 12);
+    EXPECT_EQ(window.gridArea()->font().family(), gridFont.family());
+
+    QString picked;
+    run(
+        [&picked](TfrmDisplayOpts& dialog) {
+            QComboBox* box = dialog.fontBox();
+            picked = box->itemText(box->count() - 1);
+            box->setCurrentIndex(box->count() - 1);
+        },
+        true);
+    EXPECT_EQ(mainDisplayFont, platform::toCp1252(picked) + ";Italic;12");
+    EXPECT_EQ(window.gridArea()->font().family(), platform::desktopFontFamily(picked));
+    resetModelState();
 }
 
 TEST_F(DialogsTest, ColumnCountOutsideOneToThreeIsRefusedAndPutBack) {
