@@ -139,19 +139,22 @@ std::string previewFileName(const std::string& target) {
 }
 
 std::string normalisePageAdvances(std::string markup) {
-    const std::string advance = "|ADVPAGE|";
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (const std::string_view before : {std::string_view("\r\n"), std::string_view("\\*")}) {
-            const std::string joined = std::string(before) + advance;
-            for (size_t at = markup.find(joined); at != std::string::npos;
-                 at = markup.find(joined, at)) {
-                markup.erase(at, before.size());
-                changed = true;
-            }
-        }
+    // One pass: at each advance the line breaks and paragraph-break codes written right before
+    // it (however many, in any order) go, and the advance gets a line of its own.
+    constexpr std::string_view advance = "|ADVPAGE|";
+    std::string out;
+    out.reserve(markup.size() + markup.size() / 64);
+    size_t from = 0;
+    for (size_t at = markup.find(advance); at != std::string::npos;
+         at = markup.find(advance, from)) {
+        out.append(markup, from, at - from);
+        while (out.ends_with("\r\n") || out.ends_with("\\*")) out.resize(out.size() - 2);
+        out += "\r\n";
+        out += advance;
+        from = at + advance.size();
     }
-    return ReplaceAll(markup, advance, "\r\n" + advance);
+    out.append(markup, from, std::string::npos);
+    return out;
 }
 
 std::string moveCoverToFront(std::string markup) {

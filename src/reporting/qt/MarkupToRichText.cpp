@@ -4,10 +4,13 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QLocale>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextFragment>
+#include <QTextLayout>
 #include <QUrl>
 
 #include <algorithm>
@@ -115,35 +118,11 @@ public:
         endEdit();
         // Laying out thousands of pages takes a while: a section at a time, with the window
         // messages run between sections so that Cancel is heard.
-        const bool laidOut = report_.paginate(
-            [&] {
-                ShowGenerationStatus(status_, QStringLiteral("Formatting Report"));
-                QCoreApplication::processEvents();
-                return !gReportCancelled;
-            },
-            false);
-        if (!laidOut) return false;
-        clock.restart();
-        for (RichSection& section : report_.sections()) {
-            // The indents are set in one edit as well: each paragraph's own layout, made by
-            // the pagination above, is all its indent needs.
-            QTextCursor edit(section.body.get());
-            edit.beginEditBlock();
-            for (QTextBlock block = section.body->begin(); block.isValid(); block = block.next()) {
-                if (block.blockFormat().hasProperty(kHangingMarkProperty)) hangIndent(block);
-                if (clock.elapsed() > kStatusIntervalMs) {
-                    ShowGenerationStatus(status_, QStringLiteral("Formatting Report"));
-                    QCoreApplication::processEvents();
-                    clock.restart();
-                }
-                if (gReportCancelled) {
-                    edit.endEditBlock();
-                    return false;
-                }
-            }
-            edit.endEditBlock();
-        }
-        return true;
+        return report_.layOutText([&] {
+            ShowGenerationStatus(status_, QStringLiteral("Formatting Report"));
+            QCoreApplication::processEvents();
+            return !gReportCancelled;
+        });
     }
 
     const TFontDesc& font() const { return font_; }
@@ -152,6 +131,7 @@ private:
     // The document being written is inside one edit block while the text goes in.
     void beginEdit() {
         endEdit();
+        stops_.clear(); // format numbers are a document's own
         editing_ = cursor_.document();
         cursor_.beginEditBlock();
     }
@@ -326,6 +306,12 @@ private:
         cursor_.setBlockFormat(format);
     }
 
+    // A paragraph's format without its hanging indent.
+    static void clearHangingIndent(QTextBlockFormat& format) {
+        format.clearProperty(QTextFormat::BlockLeftMargin);
+        format.clearProperty(QTextFormat::TextIndent);
+    }
+
     // A new paragraph with the current one's alignment and tab stops, without its marks.
     void newParagraph(bool pageBreakBefore = false) {
         // A section that runs on this long without a page advance goes on in its next document
@@ -335,18 +321,77 @@ private:
             return;
         }
         QTextBlockFormat format = cursor_.blockFormat();
-        format.clearProperty(kHangingMarkProperty);
+        clearHangingIndent(format);
         format.setPageBreakPolicy(pageBreakBefore ? QTextFormat::PageBreak_AlwaysBefore
                                                   : QTextFormat::PageBreak_Auto);
         cursor_.insertBlock(format, charFormat());
+        hanging_ = false;
     }
 
+    // The hanging-indent code: the paragraph's continuation lines begin at the first tab stop
+    // right of the text so far, which the marker becomes a tab to. Only the first code of a
+    // paragraph sets the indent; a later one is written as its blank and marker.
     void hangingMark() {
         insert(QStringLiteral(" "));
+        if (hanging_) {
+            insert(QString(kHangingMarker));
+            return;
+        }
+        hanging_ = true;
+        const double stop = hangingStop();
         QTextBlockFormat format = cursor_.blockFormat();
-        format.setProperty(kHangingMarkProperty, cursor_.positionInBlock());
+        format.setLeftMargin(stop);
+        format.setTextIndent(-stop);
         cursor_.setBlockFormat(format);
-        insert(QString(kHangingMarker));
+        insert(QStringLiteral("\t"));
+    }
+
+    // The first tab stop right of where the paragraph's text ends now: its text so far is laid
+    // out on its own, as the document will lay out the paragraph's first lines, at the text
+    // width of the section.
+    double hangingStop() {
+        const QTextBlock block = cursor_.block();
+        const int marker = cursor_.positionInBlock();
+        // The same labels begin many paragraphs: a text so far in the same formats and tab
+        // stops ends at the same place. (The formats are the document's own numbers.)
+        const RichSection& section = report_.lastSection();
+        const double width = report_.pageWidth() - section.leftMargin - section.rightMargin;
+        QString key = QString::number(width) + QLatin1Char(';');
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid()) continue;
+            key += QString::number(fragment.charFormatIndex()) + QLatin1Char(':') +
+                   fragment.text() + QChar(0x1F);
+        }
+        for (const QTextOption::Tab& tab : block.blockFormat().tabPositions())
+            key += QString::number(tab.position) + QLatin1Char(',');
+        if (const auto found = stops_.constFind(key); found != stops_.constEnd())
+            return found.value();
+        double x = 0;
+        QTextLayout* layout = block.layout();
+        if (layout != nullptr && marker > 0) {
+            QTextOption option = cursor_.document()->defaultTextOption();
+            option.setTabs(block.blockFormat().tabPositions());
+            option.setAlignment(Qt::AlignLeft);
+            layout->setTextOption(option);
+            layout->beginLayout();
+            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine())
+                line.setLineWidth(width);
+            layout->endLayout();
+            const QTextLine line = layout->lineForTextPosition(marker);
+            if (line.isValid()) x = line.cursorToX(marker);
+            layout->clearLayout();
+        }
+        double stop = -1;
+        for (const QTextOption::Tab& tab : TabStops(block.blockFormat())) {
+            if (tab.position > x) {
+                stop = tab.position;
+                break;
+            }
+        }
+        if (stop < 0) stop = (std::floor(x / kDefaultTabTwips) + 1) * kDefaultTabTwips;
+        stops_.insert(key, stop);
+        return stop;
     }
 
     void pageField() {
@@ -376,10 +421,10 @@ private:
             cursor_.setBlockFormat(format);
         } else if (cursor_.block().length() > 1) {
             newParagraph(true);
-        } else {
-            // The first paragraph of a document: an empty page before it.
-            newParagraph(true);
         }
+        // In a document that holds nothing yet the advance makes no page: the document begins
+        // a page of its own (a new section, or the report's first page), and the page would
+        // hold only the running header.
     }
 
     // The report font and left alignment again, after a picture or a title page.
@@ -514,8 +559,10 @@ private:
         const int32_t lines = header->blockCount();
         const QTextBlockFormat carried = cursor_.blockFormat();
         RichSection* section = &report_.lastSection();
-        // A report that has written nothing yet takes the new settings on its first section.
-        const bool reuse = section->body->characterCount() <= 1 && !section->header;
+        // A section that has written nothing yet (the report's first, or a long section's next
+        // document begun by the page advance before this header) takes the new settings, rather
+        // than stand as a page of its own that holds only its header.
+        const bool reuse = section->body->characterCount() <= 1;
         const bool editing = editing_ != nullptr;
         if (!reuse) {
             dropTrailingPageBreak();
@@ -525,7 +572,7 @@ private:
             section->body = newTwipsDocument();
         }
         section->header = std::move(header);
-        if (storeFooter_) section->footer.reset(storeFooter_->clone());
+        section->footer.reset(storeFooter_ ? storeFooter_->clone() : nullptr);
         if (section->footer)
             section->footer->documentLayout()->setPaintDevice(
                 section->body->documentLayout()->paintDevice());
@@ -535,10 +582,11 @@ private:
         cursor_ = QTextCursor(section->body.get());
         if (editing && editing_ == nullptr) beginEdit();
         QTextBlockFormat format = carried;
-        format.clearProperty(kHangingMarkProperty);
+        clearHangingIndent(format);
         format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
         cursor_.setBlockFormat(format);
         cursor_.setCharFormat(charFormat());
+        hanging_ = false;
     }
 
     // The next page of a long section goes into a document of its own, with the same header,
@@ -576,10 +624,11 @@ private:
         cursor_ = QTextCursor(report_.lastSection().body.get());
         if (editing) beginEdit();
         QTextBlockFormat format = carried;
-        format.clearProperty(kHangingMarkProperty);
+        clearHangingIndent(format);
         format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
         cursor_.setBlockFormat(format);
         cursor_.setCharFormat(charFormat());
+        hanging_ = false;
     }
 
     // A page advance just before a new section: the section begins a page of its own, so the
@@ -594,34 +643,6 @@ private:
         QTextCursor cursor(doc);
         cursor.movePosition(QTextCursor::End);
         cursor.deletePreviousChar();
-    }
-
-    void hangIndent(QTextBlock block) {
-        const int32_t marker = block.blockFormat().property(kHangingMarkProperty).toInt();
-        QTextLayout* layout = block.layout();
-        if (layout == nullptr || marker < 0 || marker >= block.length() - 1) return;
-        const QTextLine line = layout->lineForTextPosition(marker);
-        if (!line.isValid()) return;
-        const double x = line.cursorToX(marker) - block.blockFormat().leftMargin() -
-                         block.blockFormat().textIndent();
-        double stop = -1;
-        for (const QTextOption::Tab& tab : TabStops(block.blockFormat())) {
-            if (tab.position > x) {
-                stop = tab.position;
-                break;
-            }
-        }
-        if (stop < 0) stop = (std::floor(x / kDefaultTabTwips) + 1) * kDefaultTabTwips;
-        QTextCursor cursor(block);
-        cursor.setPosition(block.position() + marker);
-        cursor.setPosition(block.position() + marker + 1, QTextCursor::KeepAnchor);
-        const QTextCharFormat format = cursor.charFormat();
-        cursor.insertText(QStringLiteral("\t"), format);
-        QTextBlockFormat blockFormat = block.blockFormat();
-        blockFormat.setLeftMargin(stop);
-        blockFormat.setTextIndent(-stop);
-        blockFormat.clearProperty(kHangingMarkProperty);
-        cursor.setBlockFormat(blockFormat);
     }
 
     RichReport& report_;
@@ -639,6 +660,8 @@ private:
     std::unique_ptr<QTextDocument> storeFooter_;
     int32_t pictures_ = 0;
     QTextDocument* editing_ = nullptr; // the document inside the edit block, if any
+    bool hanging_ = false;             // the current paragraph has its hanging indent
+    QHash<QString, double> stops_;     // hanging-indent stops by text so far
 };
 
 // A centred page-number field at the end of every section's footer.
@@ -677,8 +700,8 @@ QFont ReportFont(const std::string& fontText) {
     return qfont;
 }
 
-bool MarkupToRichText(RichReport& report, const std::string& markup, GenerationStatus* status,
-                      const QImage* cover) {
+bool layOutMarkup(RichReport& report, const std::string& markup, GenerationStatus* status,
+                  const QImage* cover) {
     if (status != nullptr) status->tag = -1;
     gReportCancelled = false;
     Converter converter(report, status, cover);
@@ -689,6 +712,12 @@ bool MarkupToRichText(RichReport& report, const std::string& markup, GenerationS
         ok = false;
     }
     if (ok) addFooterPageNumbers(report);
+    return ok;
+}
+
+bool MarkupToRichText(RichReport& report, const std::string& markup, GenerationStatus* status,
+                      const QImage* cover) {
+    const bool ok = layOutMarkup(report, markup, status, cover);
     // A cancelled report is thrown away: laying it out again would only keep the user waiting.
     if (!gReportCancelled) report.paginate();
     return ok;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace korva {
 
@@ -58,8 +59,9 @@ std::unique_ptr<QTextDocument> cloneDocument(const QTextDocument& doc) {
     return copy;
 }
 
-// Gives every page-number field of `doc` the number `number`.
-void setFieldNumbers(QTextDocument& doc, const std::function<int32_t(const QTextBlock&)>& number) {
+// Gives every page-number field of `doc` the number `number`; true when one changed.
+bool setFieldNumbers(QTextDocument& doc, const std::function<int32_t(const QTextBlock&)>& number) {
+    bool changed = false;
     for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -71,70 +73,189 @@ void setFieldNumbers(QTextDocument& doc, const std::function<int32_t(const QText
             cursor.setPosition(fragment.position());
             cursor.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
             cursor.insertText(text, fragment.charFormat());
+            changed = true;
             // The fragment list changed under the iterator: start the block again.
             it = block.begin();
             if (it.atEnd()) break;
         }
     }
-}
-
-// The page of the body that line `line` of `block` stands on.
-int32_t pageOfLine(const QTextDocument& doc, const QTextBlock& block, int line) {
-    const double top = doc.documentLayout()->blockBoundingRect(block).top();
-    const QTextLayout* layout = block.layout();
-    const double height = doc.pageSize().height();
-    if (layout == nullptr || layout->lineCount() == 0 || height <= 0)
-        return static_cast<int32_t>(top / std::max(height, 1.0));
-    const QTextLine at = layout->lineAt(std::clamp(line, 0, layout->lineCount() - 1));
-    // A line that does not fit at the foot of a page is moved onto the next one.
-    return static_cast<int32_t>((top + at.y() + at.height() / 2) / height);
+    return changed;
 }
 
 bool isBlank(const QTextBlock& block) {
     return block.text().trimmed().isEmpty();
 }
 
-// Moves every heading that ends a page while its text begins the next one onto that next page,
-// with the headings and blank paragraphs directly above it (a category name above an item's
-// name). A run of headings that already starts its page stays where it is.
-void keepHeadingsWithText(QTextDocument& doc) {
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        QTextBlockFormat format = block.blockFormat();
-        if (!format.hasProperty(kHeadingBreakProperty)) continue;
-        format.clearProperty(kHeadingBreakProperty);
-        format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
-        QTextCursor(block).setBlockFormat(format);
-    }
-    if (doc.pageSize().height() <= 0) return;
-    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
-        if (!isHeading(block)) continue;
-        QTextBlock text = block.next();
-        while (text.isValid() && isBlank(text)) text = text.next();
-        if (!text.isValid()) break;
-        if (isHeading(text)) continue; // the run of headings is judged at its last
-        const int32_t headingPage = pageOfLine(doc, block, block.lineCount() - 1);
-        if (pageOfLine(doc, text, 0) <= headingPage) continue;
-        QTextBlock first = block;
-        for (QTextBlock above = block.previous(); above.isValid(); above = above.previous()) {
-            if (first.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) break;
-            if (isHeading(above))
-                first = above;
-            else if (!isBlank(above))
-                break;
-        }
-        const QTextBlock before = first.previous();
-        if (!before.isValid() ||
-            (first.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) != 0)
-            continue;
-        // Already at the top of its page: the run is as long as a page.
-        if (pageOfLine(doc, before, before.lineCount() - 1) < pageOfLine(doc, first, 0)) continue;
-        QTextBlockFormat format = first.blockFormat();
-        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        format.setProperty(kHeadingBreakProperty, true);
-        QTextCursor(first).setBlockFormat(format);
-        block = text.previous();
-    }
+// Lengths of the text layout in its own unit, 1/64 of a layout unit (here a twip): positions
+// and heights are whole numbers of it, so the page arithmetic is exact.
+int64_t fixed(double value) {
+    return std::llround(value * 64.0);
 }
+
+// Places the laid-out lines of `doc` on pages `pageHeight` tall: the rule of the text layout's
+// own pages (a page break before or after a paragraph begins a page; a line that does not fit
+// below the lines above it begins the next page, unless it is taller than a page), and headings
+// kept with their text. Every heading that would end a page while its text begins the next goes
+// to that next page, with the headings and blank paragraphs directly above it (a category name
+// above an item's name); a run of headings that already starts its page stays where it is. The
+// headings are judged in order, each on the pages the moves before it made.
+class LinePlacer {
+public:
+    LinePlacer(const QTextDocument& doc, int64_t pageHeight) : height_(pageHeight) {
+        const QAbstractTextDocumentLayout* layout = doc.documentLayout();
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            Paragraph p;
+            const QTextBlockFormat format = block.blockFormat();
+            p.breakBefore = (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) != 0;
+            p.breakAfter = (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter) != 0;
+            p.heading = isHeading(block);
+            p.blank = isBlank(block);
+            p.firstLine = lines_.size();
+            const QTextLayout* text = block.layout();
+            const double top = text != nullptr ? text->position().y() : 0.0;
+            p.top = fixed(top);
+            if (text != nullptr) {
+                for (int i = 0; i < text->lineCount(); ++i) {
+                    const QTextLine line = text->lineAt(i);
+                    lines_.push_back({fixed(top + line.y()), fixed(line.height())});
+                }
+            }
+            p.endLine = lines_.size();
+            paragraphs_.push_back(p);
+        }
+        columnHeight_ = fixed(layout->documentSize().height());
+        placed_.resize(lines_.size());
+        states_.resize(paragraphs_.size());
+    }
+
+    RichSectionPages place() {
+        if (height_ <= 0 || paragraphs_.empty()) return {};
+        keepHeadingsWithText();
+        // The moves are decided: once more from the top, noting where each run begins.
+        runs_.clear();
+        runs_.push_back({0, 0});
+        state_ = State{};
+        for (size_t i = 0; i < paragraphs_.size(); ++i) placeParagraph(i, true);
+        RichSectionPages pages;
+        pages.pageHeight = height_;
+        pages.runs = runs_;
+        const int64_t end = std::max<int64_t>(columnHeight_ + state_.offset, 1);
+        pages.pages = static_cast<int32_t>(std::max<int64_t>(1, (end + height_ - 1) / height_));
+        return pages;
+    }
+
+private:
+    struct Paragraph {
+        int64_t top = 0; // in the column
+        size_t firstLine = 0;
+        size_t endLine = 0;
+        bool breakBefore = false;
+        bool breakAfter = false;
+        bool movedHeading = false; // a page break placed here to keep a heading with its text
+        bool heading = false;
+        bool blank = false;
+    };
+    struct Line {
+        int64_t top = 0; // in the column
+        int64_t height = 0;
+    };
+    // Where the paragraphs placed so far leave off: pages are the column position plus
+    // `offset`, and the current page ends at `pageBottom`.
+    struct State {
+        int64_t offset = 0;
+        int64_t pageBottom = 0;
+    };
+
+    // Begins a new page at column position `column`.
+    void newPage(int64_t column, bool noteRun) {
+        const int64_t at = column + state_.offset;
+        state_.pageBottom += height_;
+        const int64_t top = std::max(at, state_.pageBottom - height_);
+        if (top == at) return;
+        state_.offset += top - at;
+        if (noteRun) runs_.push_back({column, state_.offset});
+    }
+
+    void placeParagraph(size_t i, bool noteRun) {
+        if (i == 0) state_ = State{0, height_};
+        states_[i] = state_;
+        const Paragraph& p = paragraphs_[i];
+        if (p.breakBefore || p.movedHeading) newPage(p.top, noteRun);
+        for (size_t l = p.firstLine; l < p.endLine; ++l) {
+            const Line& line = lines_[l];
+            while (line.top + state_.offset + line.height > state_.pageBottom &&
+                   height_ >= line.height)
+                newPage(line.top, noteRun);
+            placed_[l] = line.top + state_.offset;
+        }
+        if (p.breakAfter) {
+            const int64_t end = i + 1 < paragraphs_.size() ? paragraphs_[i + 1].top : columnHeight_;
+            newPage(end, noteRun);
+        }
+        placedUpTo_ = i + 1;
+    }
+
+    // Places the paragraphs up to and including `i`.
+    void placeTo(size_t i) {
+        while (placedUpTo_ <= i) placeParagraph(placedUpTo_, false);
+    }
+
+    // The page a line stands on (its middle), once placed.
+    int64_t pageOfLine(size_t line) const {
+        return (2 * placed_[line] + lines_[line].height) / (2 * height_);
+    }
+    int64_t firstLinePage(size_t i) {
+        placeTo(i);
+        const Paragraph& p = paragraphs_[i];
+        if (p.firstLine == p.endLine) return (p.top + states_[i].offset) / height_;
+        return pageOfLine(p.firstLine);
+    }
+    int64_t lastLinePage(size_t i) {
+        placeTo(i);
+        const Paragraph& p = paragraphs_[i];
+        if (p.firstLine == p.endLine) return (p.top + states_[i].offset) / height_;
+        return pageOfLine(p.endLine - 1);
+    }
+    bool startsPage(const Paragraph& p) const { return p.breakBefore || p.movedHeading; }
+
+    void keepHeadingsWithText() {
+        const size_t count = paragraphs_.size();
+        for (size_t h = 0; h < count; ++h) {
+            if (!paragraphs_[h].heading) continue;
+            size_t text = h + 1;
+            while (text < count && paragraphs_[text].blank) ++text;
+            if (text >= count) break;
+            if (paragraphs_[text].heading) continue; // the run of headings is judged at its last
+            if (firstLinePage(text) <= lastLinePage(h)) continue;
+            size_t first = h;
+            for (size_t above = h; above-- > 0;) {
+                if (startsPage(paragraphs_[first])) break;
+                if (paragraphs_[above].heading)
+                    first = above;
+                else if (!paragraphs_[above].blank)
+                    break;
+            }
+            if (first == 0 || startsPage(paragraphs_[first])) continue;
+            // Already at the top of its page: the run is as long as a page.
+            if (lastLinePage(first - 1) < firstLinePage(first)) continue;
+            paragraphs_[first].movedHeading = true;
+            // Placed again from the moved heading on.
+            state_ = states_[first];
+            placedUpTo_ = first;
+            h = text - 1;
+        }
+    }
+
+    int64_t height_;
+    int64_t columnHeight_ = 0;
+    std::vector<Paragraph> paragraphs_;
+    std::vector<Line> lines_;
+    std::vector<int64_t> placed_; // each line's position on the pages
+    std::vector<State> states_;   // the state before each paragraph, as last placed
+    State state_;
+    size_t placedUpTo_ = 0;
+    std::vector<RichPageRun> runs_;
+};
 
 } // namespace
 
@@ -150,8 +271,11 @@ bool isHeading(const QTextBlock& block) {
 
 std::unique_ptr<QTextDocument> newTwipsDocument() {
     auto doc = std::make_unique<QTextDocument>();
+    doc->setUndoRedoEnabled(false);
     doc->documentLayout()->setPaintDevice(twipsDevice());
     doc->setDocumentMargin(0);
+    // No size yet: nothing is laid out while the text goes in, only once it is all there.
+    doc->setPageSize(QSizeF(0, 0));
     QFont font(QStringLiteral("Times New Roman"));
     font.setPointSizeF(10);
     doc->setDefaultFont(font);
@@ -195,52 +319,73 @@ RichReport::RichReport() {
     sections_.back().body = newTwipsDocument();
 }
 
-bool RichReport::paginate(const std::function<bool()>& goOn, bool keepHeadings) {
-    sectionPages_.clear();
-    int32_t first = 0;
+bool RichReport::layOutText(const std::function<bool()>& goOn) {
     for (RichSection& s : sections_) {
         const double width = pageWidth_ - s.leftMargin - s.rightMargin;
-        const double height = pageHeight_ - s.topMargin - s.bottomMargin;
-        // A new page size lays the whole document out again, even when it is the size it had:
-        // only a change is set, and edits since the last layout are laid out on their own.
-        const QSizeF page(width, std::max(height, 720.0));
-        if (s.body->pageSize() != page) s.body->setPageSize(page);
+        // The body is one column of the text width; a new width lays the whole document out
+        // again, so only a change is set, and edits since the last layout are laid out alone.
+        if (s.body->pageSize() != QSizeF(width, -1)) s.body->setTextWidth(width);
         if (s.header && s.header->textWidth() != width) s.header->setTextWidth(width);
         if (s.footer && s.footer->textWidth() != width) s.footer->setTextWidth(width);
-        if (keepHeadings) keepHeadingsWithText(*s.body);
-        const int32_t pages = std::max(1, s.body->pageCount());
-        // Page-number fields in the body show the page they stand on.
-        const int32_t numberedFrom = firstNumbered_;
-        const double pageHeightInBody = s.body->pageSize().height();
-        setFieldNumbers(*s.body, [&](const QTextBlock& block) {
-            const QRectF box = s.body->documentLayout()->blockBoundingRect(block);
-            const int32_t page = first + static_cast<int32_t>(box.top() / pageHeightInBody) + 1;
-            return page < numberedFrom ? 0 : page;
-        });
-        sectionPages_.push_back(pages);
-        first += pages;
+        s.body->documentLayout()->documentSize();
         if (goOn && !goOn()) return false;
+    }
+    return true;
+}
+
+bool RichReport::paginate(const std::function<bool()>& goOn) {
+    if (!layOutText(goOn)) return false;
+    pages_.clear();
+    int32_t first = 0;
+    for (size_t i = 0; i < sections_.size(); ++i) {
+        RichSection& s = sections_[i];
+        const int64_t height = fixed(std::max(pageHeight_ - s.topMargin - s.bottomMargin, 720));
+        pages_.push_back(LinePlacer(*s.body, height).place());
+        // Page-number fields in the body show the page they stand on; a number of another
+        // width may wrap its paragraph anew, and then the lines are placed again.
+        const int32_t numberedFrom = firstNumbered_;
+        for (int round = 0; round < 3; ++round) {
+            const bool changed = setFieldNumbers(*s.body, [&](const QTextBlock& block) {
+                const QTextLayout* layout = block.layout();
+                const int64_t top = fixed(layout != nullptr ? layout->position().y() : 0.0);
+                const int32_t page =
+                    first + static_cast<int32_t>((top + runAt(i, top).offset) / height) + 1;
+                return page < numberedFrom ? 0 : page;
+            });
+            if (!changed) break;
+            s.body->documentLayout()->documentSize();
+            pages_.back() = LinePlacer(*s.body, height).place();
+        }
+        first += pages_.back().pages;
     }
     return true;
 }
 
 int32_t RichReport::pageCount() const {
     int32_t total = 0;
-    for (const int32_t pages : sectionPages_) total += pages;
+    for (const RichSectionPages& pages : pages_) total += pages.pages;
     return total;
 }
 
 RichReport::PageRef RichReport::pageRef(int32_t page) const {
     PageRef ref;
-    for (size_t i = 0; i < sectionPages_.size(); ++i) {
-        if (page < sectionPages_[i] || i + 1 == sectionPages_.size()) {
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        if (page < pages_[i].pages || i + 1 == pages_.size()) {
             ref.section = static_cast<int32_t>(i);
-            ref.pageInSection = std::min(page, sectionPages_[i] - 1);
+            ref.pageInSection = std::min(page, pages_[i].pages - 1);
             return ref;
         }
-        page -= sectionPages_[i];
+        page -= pages_[i].pages;
     }
     return ref;
+}
+
+const RichPageRun& RichReport::runAt(size_t section, int64_t column) const {
+    const std::vector<RichPageRun>& runs = pages_[section].runs;
+    auto it =
+        std::upper_bound(runs.begin(), runs.end(), column,
+                         [](int64_t at, const RichPageRun& run) { return at < run.columnTop; });
+    return it == runs.begin() ? runs.front() : *(it - 1);
 }
 
 void RichReport::drawField(QPainter& painter, const QTextDocument& doc, const QPointF& at,
@@ -256,15 +401,23 @@ void RichReport::drawField(QPainter& painter, const QTextDocument& doc, const QP
 }
 
 QTextCursor RichReport::cursorAt(int32_t page, const QPointF& point) const {
-    if (sectionPages_.empty() || page < 0 || page >= pageCount()) return {};
+    if (pages_.empty() || page < 0 || page >= pageCount()) return {};
     const PageRef ref = pageRef(page);
-    const RichSection& s = sections_[static_cast<size_t>(ref.section)];
-    const QSizeF body = s.body->pageSize();
+    const auto section = static_cast<size_t>(ref.section);
+    const RichSection& s = sections_[section];
+    const RichSectionPages& pages = pages_[section];
+    const double width = s.body->textWidth();
+    const double height = pages.pageHeight / 64.0;
     // Above or below the body the position is clamped to the page's first or last line.
-    const double x = std::clamp(point.x() - s.leftMargin, 0.0, body.width());
-    const double y = std::clamp(point.y() - s.topMargin, 0.0, body.height() - 1);
-    const int position = s.body->documentLayout()->hitTest(
-        QPointF(x, ref.pageInSection * body.height() + y), Qt::FuzzyHit);
+    const double x = std::clamp(point.x() - s.leftMargin, 0.0, width);
+    const double y = std::clamp(point.y() - s.topMargin, 0.0, height - 1);
+    // The run that reaches the point on the page, and where that is in the column.
+    const int64_t onPages = ref.pageInSection * pages.pageHeight + fixed(y);
+    const RichPageRun* run = &pages.runs.front();
+    for (const RichPageRun& r : pages.runs)
+        if (r.columnTop + r.offset <= onPages) run = &r;
+    const double column = (onPages - run->offset) / 64.0;
+    const int position = s.body->documentLayout()->hitTest(QPointF(x, column), Qt::FuzzyHit);
     if (position < 0) return {};
     QTextCursor cursor(s.body.get());
     cursor.setPosition(position);
@@ -272,17 +425,15 @@ QTextCursor RichReport::cursorAt(int32_t page, const QPointF& point) const {
 }
 
 void RichReport::drawPage(QPainter& painter, int32_t page, const QTextCursor* selection) const {
-    if (sectionPages_.empty()) return;
+    if (pages_.empty()) return;
     const PageRef ref = pageRef(page);
-    const RichSection& s = sections_[static_cast<size_t>(ref.section)];
-    const QSizeF body = s.body->pageSize();
-    painter.save();
-    painter.translate(s.leftMargin, s.topMargin);
-    const QRectF shown(0, ref.pageInSection * body.height(), body.width(), body.height());
-    painter.setClipRect(QRectF(QPointF(0, 0), body), Qt::IntersectClip);
-    painter.translate(0, -shown.top());
+    const auto section = static_cast<size_t>(ref.section);
+    const RichSection& s = sections_[section];
+    const RichSectionPages& pages = pages_[section];
+    const double width = s.body->textWidth();
+    const int64_t pageTop = ref.pageInSection * pages.pageHeight;
+    const int64_t pageBottom = pageTop + pages.pageHeight;
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = shown;
     context.palette.setColor(QPalette::Text, Qt::black);
     if (selection != nullptr && selection->hasSelection() &&
         selection->document() == s.body.get()) {
@@ -292,8 +443,26 @@ void RichReport::drawPage(QPainter& painter, int32_t page, const QTextCursor* se
         shown.format.setForeground(Qt::white);
         context.selections.append(shown);
     }
-    s.body->documentLayout()->draw(&painter, context);
-    painter.restore();
+    const int64_t columnEnd = std::numeric_limits<int64_t>::max() / 4;
+    for (size_t r = 0; r < pages.runs.size(); ++r) {
+        const RichPageRun& run = pages.runs[r];
+        const int64_t runEnd = r + 1 < pages.runs.size() ? pages.runs[r + 1].columnTop : columnEnd;
+        // The part of the column this run puts on the page.
+        const int64_t from = std::max(run.columnTop, pageTop - run.offset);
+        const int64_t to = std::min(runEnd, pageBottom - run.offset);
+        if (from >= to) continue;
+        painter.save();
+        painter.translate(s.leftMargin, s.topMargin);
+        painter.setClipRect(QRectF(0, 0, width, pages.pageHeight / 64.0), Qt::IntersectClip);
+        painter.translate(0, (run.offset - pageTop) / 64.0);
+        // Only the lines that begin in this part are drawn: a line placed on the next page is
+        // not also drawn, clipped away, at the foot of this one (where search and copy in a PDF
+        // file would still find it), nor the last line of the page before at the top.
+        constexpr double kInside = 1.0 / 16;
+        context.clip = QRectF(0, from / 64.0 + kInside, width, (to - from) / 64.0 - 2 * kInside);
+        s.body->documentLayout()->draw(&painter, context);
+        painter.restore();
+    }
     if (s.header && !s.header->isEmpty())
         drawField(painter, *s.header, QPointF(s.leftMargin, kHeaderDistanceTwips), page, false);
     if (s.footer && !s.footer->isEmpty())
@@ -308,6 +477,52 @@ QString RichReport::plainText() const {
         text += s.body->toPlainText();
     }
     return text;
+}
+
+int32_t RichReport::pageOf(const QTextBlock& block, int line) const {
+    int32_t first = 0;
+    for (size_t i = 0; i < sections_.size() && i < pages_.size(); ++i) {
+        if (block.document() != sections_[i].body.get()) {
+            first += pages_[i].pages;
+            continue;
+        }
+        const QTextLayout* layout = block.layout();
+        if (layout == nullptr) return -1;
+        double top = layout->position().y();
+        double height = 0;
+        if (layout->lineCount() > 0) {
+            const QTextLine at = layout->lineAt(std::clamp(line, 0, layout->lineCount() - 1));
+            top += at.y();
+            height = at.height();
+        }
+        const int64_t column = fixed(top);
+        const int64_t onPages = column + runAt(i, column).offset;
+        const int64_t page = (2 * onPages + fixed(height)) / (2 * pages_[i].pageHeight);
+        return first + static_cast<int32_t>(std::min<int64_t>(page, pages_[i].pages - 1));
+    }
+    return -1;
+}
+
+QString RichReport::pageText(int32_t page) const {
+    if (pages_.empty() || page < 0 || page >= pageCount()) return {};
+    const PageRef ref = pageRef(page);
+    const auto section = static_cast<size_t>(ref.section);
+    const RichSection& s = sections_[section];
+    const int64_t height = pages_[section].pageHeight;
+    QStringList lines;
+    for (QTextBlock block = s.body->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (layout == nullptr) continue;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int64_t top = fixed(layout->position().y() + line.y());
+            const int64_t onPages = top + runAt(section, top).offset;
+            if ((2 * onPages + fixed(line.height())) / (2 * height) != ref.pageInSection) continue;
+            const QString text = block.text().mid(line.textStart(), line.textLength()).trimmed();
+            if (!text.isEmpty()) lines.append(text);
+        }
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void ShowGenerationStatus(GenerationStatus* status, const QString& message) {

@@ -3,6 +3,12 @@
 // header, page footer and margins, laid out in twips (1/1440 inch) whatever device shows it.
 // Page-number fields are runs carrying kPageFieldProperty; they show the number of the page
 // they are drawn on. MarkupToRichText fills one from report markup.
+//
+// Each body is laid out by the text layout as one column of the text width, and the report
+// itself places that column's lines on pages: a line that does not fit at the foot of a page
+// begins the next, a paragraph with a page break before it begins a page, and a heading that
+// would end a page with its text on the next goes there with it. Placing the lines changes
+// nothing in the documents, so no page placement lays the text out again.
 #include <QFont>
 #include <QImage>
 #include <QString>
@@ -32,11 +38,6 @@ inline constexpr int32_t kHeaderDistanceTwips = 720;
 
 // A run that is a page-number field.
 inline constexpr int kPageFieldProperty = QTextFormat::UserProperty + 1;
-// A paragraph written with the hanging-indent code: the position of its marker character.
-inline constexpr int kHangingMarkProperty = QTextFormat::UserProperty + 2;
-// A page advance the layout placed before a heading to keep it with the text after it; the
-// next layout places these anew, and the RTF file leaves them to the word processor.
-inline constexpr int kHeadingBreakProperty = QTextFormat::UserProperty + 3;
 
 // Whether a paragraph is a heading: it holds text and its first characters are bold. A
 // heading is kept on one page with the paragraph of text that follows it.
@@ -65,6 +66,19 @@ struct RichSection {
     bool mirrorMargins = false;
 };
 
+// Where a section's lines stand on its pages, in 1/64 twip (the text layout's own unit). The
+// laid-out column is cut into runs: a run's lines stand on the pages at their column position
+// plus the run's offset; a page break or a line moved to the next page begins a run.
+struct RichPageRun {
+    int64_t columnTop = 0;
+    int64_t offset = 0;
+};
+struct RichSectionPages {
+    int32_t pages = 1;
+    int64_t pageHeight = 0;
+    std::vector<RichPageRun> runs{RichPageRun{}};
+};
+
 class RichReport {
 public:
     RichReport();
@@ -79,12 +93,14 @@ public:
     void setFirstNumberedPage(int32_t page) { firstNumbered_ = page; }
     int32_t firstNumberedPage() const { return firstNumbered_; }
 
-    // Lays every section out on its pages; call after changing the documents. With
-    // `keepHeadings` no page ends in a heading whose text follows on the next (a layout made
-    // only to measure the paragraphs leaves that out: it moves the paragraphs after). A long report
-    // is laid out a section at a time: `goOn`, when given, is asked after each section and
-    // stops the layout (returning false) when it answers false.
-    bool paginate(const std::function<bool()>& goOn = {}, bool keepHeadings = true);
+    // Lays the text of every section out at its text width, a section at a time: `goOn`, when
+    // given, is asked after each section and stops the layout (returning false) when it answers
+    // false. Only what changed since the last layout is laid out again.
+    bool layOutText(const std::function<bool()>& goOn = {});
+    // Places every section's laid-out lines on pages (laying out first what is not laid out
+    // yet); call after changing the documents. No page ends in a heading whose text follows on
+    // the next page.
+    bool paginate(const std::function<bool()>& goOn = {});
     int32_t pageCount() const;
     // Draws page `page` (from 0) with its header and footer; the painter is in twips, the
     // paper's top left corner at the origin. A selection in a section's body is highlighted.
@@ -94,6 +110,11 @@ public:
     QTextCursor cursorAt(int32_t page, const QPointF& point) const;
     // All text of the body, paragraphs separated by "\n" (the tests and copy read it).
     QString plainText() const;
+    // The body text page `page` (from 0) shows: its lines, each trimmed, separated by "\n".
+    QString pageText(int32_t page) const;
+    // The page (from 0) that line `line` of a paragraph of a section's body stands on; -1 for
+    // a paragraph of no body or before the pages are placed.
+    int32_t pageOf(const QTextBlock& block, int line) const;
 
 private:
     struct PageRef {
@@ -103,9 +124,11 @@ private:
     PageRef pageRef(int32_t page) const;
     void drawField(QPainter& painter, const QTextDocument& doc, const QPointF& at, int32_t page,
                    bool fromBottom) const;
+    // The run that holds column position `column` of section `section`.
+    const RichPageRun& runAt(size_t section, int64_t column) const;
 
     std::vector<RichSection> sections_;
-    std::vector<int32_t> sectionPages_;
+    std::vector<RichSectionPages> pages_;
     int32_t pageWidth_ = kLetterWidthTwips;
     int32_t pageHeight_ = kLetterHeightTwips;
     int32_t firstNumbered_ = 1;
@@ -122,10 +145,14 @@ void ShowGenerationStatus(GenerationStatus* status, const QString& message);
 // The font of a font text ("Arial;Bold;12").
 QFont ReportFont(const std::string& fontText);
 
-// Converts report markup (code-page text) into `report`, which must be fresh. The status may
-// be absent; the cover picture, when given, is the picture of a COVER directive. True when the
-// whole text was converted; false on cancel or a fault, with what was converted so far.
+// Converts report markup (code-page text) into `report`, which must be fresh, and places it on
+// pages. The status may be absent; the cover picture, when given, is the picture of a COVER
+// directive. True when the whole text was converted; false on cancel or a fault, with what was
+// converted so far.
 bool MarkupToRichText(RichReport& report, const std::string& markup, GenerationStatus* status,
                       const QImage* cover);
+// The conversion of MarkupToRichText up to laid-out text: what remains is RichReport::paginate.
+bool layOutMarkup(RichReport& report, const std::string& markup, GenerationStatus* status,
+                  const QImage* cover);
 
 } // namespace korva

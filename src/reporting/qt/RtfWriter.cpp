@@ -78,11 +78,8 @@ private:
             out += "\\qc";
         else if (f.alignment() & Qt::AlignRight)
             out += "\\qr";
-        // The word processor lays the pages out again: it keeps headings with their text
-        // itself, so the advances placed for that in our own pages are left out.
-        if ((f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) &&
-            !f.hasProperty(kHeadingBreakProperty))
-            out += "\\pagebb";
+        if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) out += "\\pagebb";
+        // The word processor lays the pages out again: it keeps headings with their text.
         if (isHeading(block)) out += "\\keepn";
         if (f.leftMargin() != 0) out += "\\li" + QByteArray::number(qRound(f.leftMargin()));
         if (f.textIndent() != 0) out += "\\fi" + QByteArray::number(qRound(f.textIndent()));

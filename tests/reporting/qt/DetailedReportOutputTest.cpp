@@ -8,12 +8,17 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+
+#include <map>
 
 #include "filtering/FilterApply.h"
 #include "filtering/FilterDefinition.h"
@@ -24,6 +29,7 @@
 #include "platform/Paths.h"
 #include "platform/SpitTemplate.h"
 #include "platform/UiServices.h"
+#include "platform/qt/SvgPicture.h"
 #include "reporting/DetailedReport.h"
 #include "reporting/ReportMarkup.h"
 #include "reporting/ReportOptions.h"
@@ -31,6 +37,7 @@
 #include "reporting/qt/DetailedReportRun.h"
 #include "reporting/qt/PrintReportDialog.h"
 #include "reporting/qt/RichReport.h"
+#include "reporting/qt/RtfReportViewer.h"
 #include "support/TestEnv.h"
 
 namespace korva {
@@ -41,7 +48,8 @@ protected:
     void SetUp() override {
         platform::setUi(&ui);
         folder = testenv::makeScratchFolder();
-        for (const char* layout : {"detailed.rml", "detailed_web.rml", "detailed.cxl", "logo.svg"})
+        for (const char* layout :
+             {"detailed.rml", "detailed_web.rml", "detailed.cxl", "logo.svg", "logo_bw.svg"})
             QFile::copy(QStringLiteral(KORVA_DATA_DIR "/") + QLatin1String(layout),
                         QString::fromStdString(folder + "/" + layout));
         platform::setProgramFolderForTests(folder);
@@ -128,22 +136,8 @@ std::string LayoutText(const std::string& folder, const std::string& layoutName,
 // The number of pages of the report whose body shows no text.
 int32_t EmptyPages(const RichReport& report) {
     int32_t empty = 0;
-    for (const RichSection& s : report.sections()) {
-        const double height = s.body->pageSize().height();
-        std::vector<bool> inked(static_cast<size_t>(std::max(1, s.body->pageCount())), false);
-        for (QTextBlock b = s.body->begin(); b.isValid(); b = b.next()) {
-            if (b.text().trimmed().isEmpty() || b.layout() == nullptr) continue;
-            // A line that does not fit at the foot of a page is moved onto the next one.
-            const double top = s.body->documentLayout()->blockBoundingRect(b).top();
-            for (int i = 0; i < b.layout()->lineCount(); ++i) {
-                const QTextLine line = b.layout()->lineAt(i);
-                const auto page =
-                    static_cast<size_t>((top + line.y() + line.height() / 2) / height);
-                if (page < inked.size()) inked[page] = true;
-            }
-        }
-        for (const bool page : inked) empty += page ? 0 : 1;
-    }
+    for (int32_t page = 0; page < report.pageCount(); ++page)
+        empty += report.pageText(page).isEmpty() ? 1 : 0;
     return empty;
 }
 
@@ -168,20 +162,16 @@ TEST_F(DetailedReportOutput, EveryPageOfTheRichTextLayoutHoldsText) {
 }
 
 // The paragraph that ends each page of a section but its last: the last line with text.
-std::vector<QTextBlock> LastParagraphs(const RichSection& s) {
-    const double height = s.body->pageSize().height();
-    std::vector<QTextBlock> last(static_cast<size_t>(std::max(1, s.body->pageCount())));
+std::vector<QTextBlock> LastParagraphs(const RichReport& report, const RichSection& s) {
+    std::map<int32_t, QTextBlock> last;
     for (QTextBlock b = s.body->begin(); b.isValid(); b = b.next()) {
         if (b.text().trimmed().isEmpty() || b.layout() == nullptr) continue;
-        const double top = s.body->documentLayout()->blockBoundingRect(b).top();
-        for (int i = 0; i < b.layout()->lineCount(); ++i) {
-            const QTextLine line = b.layout()->lineAt(i);
-            const auto page = static_cast<size_t>((top + line.y() + line.height() / 2) / height);
-            if (page < last.size()) last[page] = b;
-        }
+        for (int i = 0; i < b.layout()->lineCount(); ++i) last[report.pageOf(b, i)] = b;
     }
-    last.pop_back();
-    return last;
+    std::vector<QTextBlock> ends;
+    for (const auto& [page, block] : last) ends.push_back(block);
+    if (!ends.empty()) ends.pop_back();
+    return ends;
 }
 
 // A heading (a group, a category, an item's name, a question's number) never ends a page with
@@ -200,13 +190,9 @@ TEST_F(DetailedReportOutput, NoPageOfTheRichTextLayoutsEndsInAHeading) {
                 RichReport report;
                 ASSERT_TRUE(MarkupToRichText(report, markup, nullptr, nullptr));
                 for (const RichSection& s : report.sections()) {
-                    for (QTextBlock b = s.body->begin(); b.isValid(); b = b.next()) {
+                    for (QTextBlock b = s.body->begin(); b.isValid(); b = b.next())
                         headingsSeen += isHeading(b);
-                        // Moving headings leaves every hanging indent set.
-                        EXPECT_FALSE(b.blockFormat().hasProperty(kHangingMarkProperty))
-                            << b.text().toStdString();
-                    }
-                    for (const QTextBlock& last : LastParagraphs(s))
+                    for (const QTextBlock& last : LastParagraphs(report, s))
                         EXPECT_FALSE(last.isValid() && isHeading(last))
                             << layoutName << " " << size << "pt, breaks " << breaks << ": \""
                             << last.text().toStdString() << "\" ends a page";
@@ -300,6 +286,115 @@ TEST_F(DetailedReportOutput, WebPageTakesTheIndexAndTemplateBreakOptions) {
 QByteArray ReadAll(const std::string& path) {
     QFile file(QString::fromStdString(path));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The lines of page `page` (from 1) of a PDF file as a PDF reader finds them: blanks
+// collapsed, empty lines left out.
+QStringList PdfPageLines(const QString& file, int page) {
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
+                     QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")});
+    pdftotext.waitForFinished(60000);
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(pdftotext.readAllStandardOutput()).split('\n'))
+        if (const QString text = line.simplified().remove(QChar('\f')); !text.isEmpty())
+            lines.append(text);
+    return lines;
+}
+
+// The Detailed Report printed to a PDF file holds, page by page, the lines the pages show and
+// no others: a line moved to the next page is not also in the file at the foot of the page
+// before (where search, copy and screen readers would find it twice), and no page holds only
+// a heading: the element's first group (product risks, when it has no process risks shown)
+// begins its first page with its text.
+TEST_F(DetailedReportOutput, PdfPagesHoldEachLineOnceAndNoPageOnlyAHeading) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    TElement& element = *gElements[0];
+    int32_t pdfPages = 0;
+    for (const bool processRisks : {true, false}) {
+        element.riskTypes[0].filterBits[fmExtractScope].fill(processRisks ? 0xFF : 0);
+        ApplyFilterToElements(OpenElements(gElements.data(), gElementCount), gPrimaryFilter,
+                              fmPrimary, -1);
+        for (const char* layoutName : {"detailed.rml", "detailed.cxl"}) {
+            classifiedProcessing = std::string(layoutName).ends_with(".cxl");
+            const std::string what =
+                std::string(layoutName) + (processRisks ? "" : " without process risks");
+            RichReport report;
+            ASSERT_TRUE(MarkupToRichText(
+                report,
+                moveCoverToFront(normalisePageAdvances(LayoutText(folder, layoutName, opts))),
+                nullptr, nullptr));
+            QSet<QString> headings;
+            // The running headers and the page number stand on every page besides.
+            QSet<QString> running;
+            for (const RichSection& s : report.sections()) {
+                for (QTextBlock b = s.body->begin(); b.isValid(); b = b.next())
+                    if (isHeading(b)) headings.insert(b.text().simplified());
+                for (const QString& line : s.header->toPlainText().split('\n'))
+                    running.insert(line.simplified());
+            }
+            const QString file = QString::fromStdString(folder + "/report.pdf");
+            QFile::remove(file);
+            QPrinter printer;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(file);
+            ASSERT_TRUE(printRichReport(report, printer, "Detailed Report")) << what;
+            for (int32_t page = 0; page < report.pageCount(); ++page) {
+                QStringList shown;
+                for (const QString& line : report.pageText(page).split('\n'))
+                    shown.append(line.simplified());
+                QStringList inFile;
+                for (const QString& line : PdfPageLines(file, page + 1))
+                    if (!running.contains(line) && line != QString::number(page + 1))
+                        inFile.append(line);
+                EXPECT_EQ(inFile, shown) << what << ", page " << page + 1;
+                bool onlyHeadings = true;
+                for (const QString& line : shown)
+                    onlyHeadings = onlyHeadings && headings.contains(line);
+                EXPECT_FALSE(onlyHeadings)
+                    << what << ", page " << page + 1 << ": " << shown.join(" | ").toStdString();
+                ++pdfPages;
+            }
+        }
+    }
+    classifiedProcessing = false;
+    EXPECT_GT(pdfPages, 20);
+}
+
+// A title gives a cover page in black and white too: the black-and-white logo ships beside
+// the program, in greys only.
+TEST_F(DetailedReportOutput, TitleGivesACoverPageInBlackAndWhite) {
+    const platform::SvgPicture logo(ReadAll(KORVA_DATA_DIR "/logo_bw.svg"));
+    ASSERT_TRUE(logo.isValid());
+    QImage image(192, 96, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    logo.render(&painter);
+    painter.end();
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            ASSERT_TRUE(qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel))
+                << "a colour at " << x << "," << y;
+            inked += qGray(pixel) < 128;
+        }
+    }
+    EXPECT_GT(inked, 500);
+
+    opts.title = "Tramway risks";
+    opts.color = false; // Black/White, the dialog's default
+    const QImage cover = detailedReportCover(opts);
+    ASSERT_FALSE(cover.isNull());
+    bool done = false;
+    opts.fileName = folder + "/titled.rtf";
+    ui.queueAnswer(platform::idNo);
+    GenerateDetailedReport(pdFile, layoutFile("detailed.rml"), opts,
+                           OpenElements(gElements.data(), gElementCount), 0, done);
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(ReadAll(opts.fileName).contains("\\pngblip"));
 }
 
 TEST_F(DetailedReportOutput, TitledReportsCarryTheCoverPicture) {

@@ -9,6 +9,8 @@
 #include <QTextFragment>
 #include <QTextLayout>
 
+#include <map>
+
 #include "model/UteqFiles.h"
 #include "platform/Paths.h"
 #include "reporting/ReportMarkup.h"
@@ -187,6 +189,72 @@ TEST(MarkupToRichTextTest, PageAdvanceBeforeANewSectionMakesNoEmptyPage) {
     // follows it.
     const auto same = Convert("|SECHDR:One|a\\*\r\n|ADVPAGE|\r\n|SECHDR:One|b");
     EXPECT_EQ(same->report.pageCount(), 2);
+}
+
+// What each page shows: the text of its lines, one page per entry.
+std::vector<QString> PageTexts(const RichReport& report) {
+    std::vector<QString> pages;
+    for (int32_t page = 0; page < report.pageCount(); ++page)
+        pages.push_back(report.pageText(page));
+    return pages;
+}
+
+// A page advance with nothing written before it in its section (a group heading that is the
+// first of its element; the advance after the last item of a long section, which begins the
+// section's next document, right before the index's own header) makes no page that holds only
+// the running header.
+TEST(MarkupToRichTextTest, PageAdvanceWithNothingBeforeItMakesNoPage) {
+    std::string longSection = "|SECHDR:Element|";
+    for (int i = 0; i < 10000; ++i) longSection += "x\\*";
+    longSection += "last\\*\r\n|ADVPAGE|\r\n|SECHDR:\\BContents\\b|\r\nElement\\*";
+    const struct {
+        const char* name;
+        std::string markup;
+        const char* firstPage;
+        const char* lastPage;
+    } cases[] = {
+        {"first group of an element",
+         "|SECHDR:Element|\r\n|ADVPAGE|\\B\\UProduct Risks\\u\\b\\*\\*B-01\\*",
+         "Product Risks\nB-01", "Product Risks\nB-01"},
+        {"start of the report", "|ADVPAGE|text", "text", "text"},
+        {"before the index of a long section", longSection, "x", "Element"},
+    };
+    for (const auto& c : cases) {
+        const auto converted = Convert(c.markup);
+        ASSERT_TRUE(converted->ok) << c.name;
+        const std::vector<QString> pages = PageTexts(converted->report);
+        ASSERT_FALSE(pages.empty()) << c.name;
+        EXPECT_TRUE(pages.front().startsWith(QString::fromUtf8(c.firstPage))) << c.name;
+        EXPECT_EQ(pages.back(), QString::fromUtf8(c.lastPage)) << c.name;
+        for (size_t i = 0; i < pages.size(); ++i)
+            EXPECT_FALSE(pages[i].isEmpty()) << c.name << ": page " << i + 1 << " is empty";
+    }
+}
+
+// Each line stands on one page, and a heading that would end a page goes to the next with its
+// text: for each count of lines before the heading, one of which puts it at the foot of a page.
+TEST(MarkupToRichTextTest, LinesStandOnOnePageAndHeadingsGoWithTheirText) {
+    std::map<int, int> firstPageLines; // by the count of lines before the heading
+    for (int count = 45; count <= 70; ++count) {
+        std::string markup;
+        for (int i = 1; i <= count; ++i) markup += "line " + std::to_string(i) + "\\*";
+        markup += "\\BHeading\\b\\*text after the heading";
+        const auto c = Convert(markup);
+        ASSERT_TRUE(c->ok);
+        const std::vector<QString> pages = PageTexts(c->report);
+        QStringList all;
+        for (const QString& page : pages) all += page.split(QLatin1Char('\n'));
+        EXPECT_EQ(all.size(), count + 2) << count << " lines: " << all.join('|').toStdString();
+        for (size_t i = 0; i + 1 < pages.size(); ++i)
+            EXPECT_FALSE(pages[i].endsWith(QStringLiteral("Heading"))) << count << " lines";
+        firstPageLines[count] = static_cast<int>(pages.front().split(QLatin1Char('\n')).size());
+    }
+    // A full first page holds this many lines; once, the heading left room on it for itself.
+    int capacity = 0;
+    for (const auto& [count, lines] : firstPageLines) capacity = std::max(capacity, lines);
+    int moved = 0;
+    for (const auto& [count, lines] : firstPageLines) moved += lines == count && lines < capacity;
+    EXPECT_EQ(moved, 1);
 }
 
 TEST(MarkupToRichTextTest, LongSectionsGoOnInDocumentsWithTheSameHeader) {
