@@ -47,8 +47,8 @@ QIcon FileIconsByName::icon(IconType type) const {
 QIcon FileIconsByName::icon(const QFileInfo& info) const {
     if (info.isRoot()) return icon(Drive);
     if (info.isDir()) return icon(Folder);
-    const QIcon plain = info.isSymLink() ? style()->standardIcon(QStyle::SP_FileLinkIcon)
-                                         : icon(File);
+    const QIcon plain =
+        info.isSymLink() ? style()->standardIcon(QStyle::SP_FileLinkIcon) : icon(File);
     const QMimeType mime = typeByName(info);
     if (!mime.isValid()) return plain;
     return QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), plain));
@@ -56,8 +56,8 @@ QIcon FileIconsByName::icon(const QFileInfo& info) const {
 
 QString FileIconsByName::type(const QFileInfo& info) const {
     if (info.isRoot()) return QStringLiteral("Drive");
-    if (info.isDir()) return info.isSymLink() ? QStringLiteral("Folder Link")
-                                              : QStringLiteral("Folder");
+    if (info.isDir())
+        return info.isSymLink() ? QStringLiteral("Folder Link") : QStringLiteral("Folder");
     const QMimeType mime = typeByName(info);
     if (mime.isValid()) return mime.comment().isEmpty() ? mime.name() : mime.comment();
     const QString suffix = info.suffix();
