@@ -4,6 +4,8 @@
 #include "platform/Registry.h"
 
 #include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace korva {
 
@@ -157,6 +159,36 @@ NativePath withDefaultExt(const NativePath& name, std::string_view ext) {
     if (ext.empty() || name.empty() || name.fileName().find('.') != std::string_view::npos)
         return name;
     return NativePath(name.bytes() + "." + std::string(ext));
+}
+
+NativePath plainFolderPath(const NativePath& folder) {
+    const std::string& text = folder.bytes();
+    if (text.empty()) return folder;
+    const bool absolute = text.front() == '/';
+    std::vector<std::string_view> steps;
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find('/', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view step = std::string_view(text).substr(at, end - at);
+        if (step == "..") {
+            if (!steps.empty() && steps.back() != "..") {
+                steps.pop_back();
+            } else if (!absolute) {
+                steps.push_back(step);
+            }
+        } else if (!step.empty() && step != ".") {
+            steps.push_back(step);
+        }
+        at = end + 1;
+    }
+    std::string plain = absolute ? "/" : "";
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (i > 0) plain += '/';
+        plain.append(steps[i]);
+    }
+    if (plain.empty()) plain = ".";
+    return NativePath(std::move(plain));
 }
 
 TypedCommand resolveTypedName(std::string_view typed, AdvDialogKind kind,

@@ -114,6 +114,10 @@ struct TypedCommand {
     platform::NativePath folder;
     std::string mask;
 };
+// A folder as the list shows it: without empty, "." and ".." steps and without a trailing "/"
+// (the root stays "/"), so that a folder typed "sub/" or "sub/../sub" is the folder "sub",
+// whose parent is one ".." away. Names only; nothing on disk is looked at.
+platform::NativePath plainFolderPath(const platform::NativePath& folder);
 // `currentFolder` is the folder the list shows, `processFolder` the process's current folder
 // (a relative name typed into the Open and Save As dialogs is taken from it first).
 TypedCommand resolveTypedName(std::string_view typed, AdvDialogKind kind,

@@ -15,6 +15,7 @@ namespace korva {
 namespace {
 
 constexpr const char* kNoDefault = "The desktop has no default application for this file type.";
+constexpr const char* kNoProgram = "No program on this desktop is set to open this kind of file.";
 constexpr const char* kOwnFile =
     "It is not valid to cite another KORVA file as a reference.\r\rUnable to open file.";
 
@@ -76,14 +77,26 @@ void OpenWithAssociatedProgram(const platform::NativePath& file) {
         return;
     }
     int32_t errorCode = 0;
-    if (starter == nullptr || !starter->openWith(program, fileName, errorCode)) {
-        if (errorCode == 2 || errorCode == 3) {
-            const std::string text = WinExecErrorText(errorCode);
-            if (!text.empty())
-                platform::ui().messageBox(platform::MessageKind::Warning, text, "",
-                                          platform::buttons::Abort);
-        }
+    if (starter != nullptr && starter->openWith(program, fileName, errorCode)) return;
+    // A program file that is not there is named by the start's own texts; a desktop entry or
+    // the desktop's opener that could not open the file means that nothing here opens files
+    // of this kind (a desktop without its opening tools), and the user is told where the file
+    // is to open it some other way.
+    const bool programFile = program.find('/') != std::string::npos;
+    if (programFile && (errorCode == 2 || errorCode == 3)) {
+        const std::string text = WinExecErrorText(errorCode);
+        if (!text.empty())
+            platform::ui().messageBox(platform::MessageKind::Warning, text, "",
+                                      platform::buttons::Abort);
+        return;
     }
+    platform::ui().messageBox(platform::MessageKind::Information,
+                              noProgramToOpenText(platform::pathText(fileName)), "",
+                              platform::buttons::OK);
+}
+
+std::string noProgramToOpenText(const std::string& file) {
+    return std::string(kNoProgram) + "\r\rThe file is here:\r[" + file + "]";
 }
 
 } // namespace korva

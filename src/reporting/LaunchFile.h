@@ -13,5 +13,8 @@ void OfferToViewFile(const platform::NativePath& fileName, const std::string& ki
                      const std::string& program);
 // Opens the file with its associated program, or explains in one message why not.
 void OpenWithAssociatedProgram(const platform::NativePath& fileName);
+// What is said when nothing on the desktop could open the file (`file`: its full name as
+// shown).
+std::string noProgramToOpenText(const std::string& file);
 
 } // namespace korva

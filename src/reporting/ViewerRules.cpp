@@ -1,5 +1,6 @@
 #include "reporting/ViewerRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/CodePage.h"
@@ -23,6 +24,15 @@ LedBarLayout layoutPageLeds(int32_t pages, int32_t width) {
     while (n > 1 && 3 * n > width) --n;
     if (pages == 1) n = 1;
     return {std::max(1, n), 3, 0};
+}
+
+int32_t pageLedsWidth(const LedBarLayout& layout) {
+    if (layout.ledCount <= 0) return 0;
+    return layout.ledCount * (layout.ledWidth + layout.spacing) - layout.spacing;
+}
+
+int32_t pageLedsRoom(int32_t windowWidth, int32_t barLeft) {
+    return std::max(0, windowWidth - (barLeft + 35));
 }
 
 int32_t pageOfLed(int32_t index, int32_t leds, int32_t pages) {

@@ -16,6 +16,12 @@ struct LedBarLayout {
 
 // The LEDs for `pages` pages in `width` pixels.
 LedBarLayout layoutPageLeds(int32_t pages, int32_t width);
+// The width the LEDs of a layout take, from the left edge of the first to the right edge of
+// the last.
+int32_t pageLedsWidth(const LedBarLayout& layout);
+// The width the page index leaves its LEDs in a viewer `windowWidth` wide, the bar starting
+// `barLeft` pixels from the window's left edge; never below 0.
+int32_t pageLedsRoom(int32_t windowWidth, int32_t barLeft);
 // The page the LED at `index` (from 0) stands for, and the LED that page lights.
 int32_t pageOfLed(int32_t index, int32_t leds, int32_t pages);
 int32_t ledOfPage(int32_t page, int32_t leds, int32_t pages);

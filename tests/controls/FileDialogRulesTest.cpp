@@ -146,6 +146,22 @@ TEST_F(DialogTree, TypedNavigationInOrder) {
               TypedAction::Proceed);
 }
 
+TEST(FileDialogNames, FoldersAreShownWithoutEmptyDotAndDotDotSteps) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/w/sub/", "/w/sub"},
+        {"/w/sub//", "/w/sub"},
+        {"/w/./sub/.", "/w/sub"},
+        {"/w/sub/../sub", "/w/sub"},
+        {"/w/sub/..", "/w"},
+        {"/..", "/"},
+        {"/", "/"},
+        {"//", "/"},
+        {"a/../../b/", "../b"},
+    };
+    for (const auto& [typed, shown] : cases)
+        EXPECT_EQ(plainFolderPath(NativePath(typed)).bytes(), shown) << typed;
+}
+
 TEST(FileDialogNames, CompletionAndDefaultExtension) {
     const NativePath w("/home/u/w");
     EXPECT_EQ(completeName("weights", w), NativePath("/home/u/w/weights"));

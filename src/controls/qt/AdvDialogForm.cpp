@@ -2,6 +2,7 @@
 
 #include "controls/DialogDisk.h"
 #include "controls/FileMasks.h"
+#include "controls/qt/FileIconsByName.h"
 #include "controls/qt/SpeedButtonEx.h"
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
-#include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -153,21 +153,6 @@ private:
     std::string masks_ = "*.*";
 };
 
-// Icons from the desktop's theme, or the style's folder and file icons where it has none.
-class DialogIconProvider : public QFileIconProvider {
-public:
-    explicit DialogIconProvider(const QStyle* style) : style_(style) {}
-    QIcon icon(const QFileInfo& info) const override {
-        QIcon themed = QFileIconProvider::icon(info);
-        if (!themed.isNull() && !themed.availableSizes().isEmpty()) return themed;
-        return style_->standardIcon(info.isDir() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
-    }
-    QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
-
-private:
-    const QStyle* style_;
-};
-
 // Completes names typed into the name box: full paths as they stand, other names inside the
 // folder the list shows (the box keeps them relative).
 class FolderCompleter : public QCompleter {
@@ -203,10 +188,7 @@ TAdvDialogForm::TAdvDialogForm(AdvDialogKind kind, QWidget* parent) : QDialog(pa
     fsModel_ = new QFileSystemModel(this);
     fsModel_->setReadOnly(false);
     fsModel_->setResolveSymlinks(false);
-    // One provider for the life of the program: the model's icon thread may still use it
-    // while a form is being destroyed.
-    static DialogIconProvider* const icons = new DialogIconProvider(QApplication::style());
-    fsModel_->setIconProvider(icons);
+    fsModel_->setIconProvider(fileIconsByName());
     proxy_ = new DialogMaskProxy(fsModel_, this);
     proxy_->setDynamicSortFilter(true);
     proxy_->sort(0);
@@ -404,6 +386,7 @@ QFrame* TAdvDialogForm::buildEditFields() {
 void TAdvDialogForm::buildCompleter() {
     completer_ = new FolderCompleter(this);
     auto* completionModel = new QFileSystemModel(completer_);
+    completionModel->setIconProvider(fileIconsByName());
     completionModel->setRootPath(QString());
     completionModel->setFilter(kind_ == AdvDialogKind::Directory
                                    ? QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden
@@ -558,7 +541,8 @@ int32_t TAdvDialogForm::highlightedPlace() const {
     return -1;
 }
 
-bool TAdvDialogForm::openFolder(const NativePath& folder, bool remember) {
+bool TAdvDialogForm::openFolder(const NativePath& typed, bool remember) {
+    const NativePath folder = plainFolderPath(typed);
     if (!dialogdisk::isDirectory(folder)) return false;
     if (remember && !folder_.empty() && folder_ != folder) history_.push_back(folder_);
     folder_ = folder;

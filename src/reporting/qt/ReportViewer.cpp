@@ -53,6 +53,10 @@ protected:
     }
 };
 
+QString pageHint(int32_t page) {
+    return QStringLiteral("Click to go to page ") + QString::number(page);
+}
+
 PageLedBar::PageLedBar(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setFixedHeight(17);
@@ -64,8 +68,15 @@ void PageLedBar::setPages(int32_t pages) {
     relayout();
 }
 
+void PageLedBar::setRoom(int32_t room) {
+    room_ = room;
+    relayout();
+}
+
 void PageLedBar::relayout() {
-    layout_ = layoutPageLeds(pages_, width());
+    layout_ = layoutPageLeds(pages_, room_);
+    // The bar is as wide as its LEDs, so that what follows it stands beside the last one.
+    setFixedWidth(std::max(1, pageLedsWidth(layout_)));
     update();
 }
 
@@ -106,13 +117,7 @@ void PageLedBar::mousePressEvent(QMouseEvent* event) {
 
 void PageLedBar::mouseMoveEvent(QMouseEvent* event) {
     const int32_t page = pageAt(event->pos());
-    if (page > 0)
-        QToolTip::showText(event->globalPosition().toPoint(),
-                           QStringLiteral("Click to go to page %1").arg(page), this);
-}
-
-void PageLedBar::resizeEvent(QResizeEvent*) {
-    relayout();
+    if (page > 0) QToolTip::showText(event->globalPosition().toPoint(), pageHint(page), this);
 }
 
 TfrmReport::TfrmReport(TWmfReport& report, QWidget* parent)
@@ -163,13 +168,23 @@ TfrmReport::TfrmReport(TWmfReport& report, QWidget* parent)
     auto* bottom = new QWidget(this);
     auto* brow = new QHBoxLayout(bottom);
     brow->setContentsMargins(4, 2, 4, 2);
+    brow->setSpacing(3);
     brow->addWidget(new QLabel(QStringLiteral("Page Index:"), bottom));
-    brow->addWidget(new QLabel(QStringLiteral("1"), bottom));
+    firstLabel_ = new QLabel(QStringLiteral("1"), bottom);
+    firstLabel_->setObjectName(QStringLiteral("firstPageLabel"));
+    brow->addWidget(firstLabel_);
     leds_ = new PageLedBar(bottom);
-    brow->addWidget(leds_, 1);
+    brow->addWidget(leds_);
     lastLabel_ = new QLabel(bottom);
+    lastLabel_->setObjectName(QStringLiteral("lastPageLabel"));
     brow->addWidget(lastLabel_);
+    brow->addStretch(1);
     column->addWidget(bottom);
+    // The page labels go to their page, as their hints say.
+    for (QLabel* label : {firstLabel_, lastLabel_}) {
+        label->setCursor(Qt::PointingHandCursor);
+        label->installEventFilter(this);
+    }
 
     connect(closeBtn_, &QToolButton::clicked, this, &QDialog::reject);
     connect(fitBtn_, &QToolButton::clicked, this, &TfrmReport::zoomToFit);
@@ -197,7 +212,10 @@ TfrmReport::TfrmReport(TWmfReport& report, QWidget* parent)
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
     count_ = static_cast<int32_t>(report_.Pages.size());
     lastLabel_->setText(QString::number(count_));
+    firstLabel_->setToolTip(pageHint(1));
+    lastLabel_->setToolTip(pageHint(count_));
     leds_->setPages(count_);
+    layoutPageIndex();
     showPage(1);
 }
 
@@ -425,7 +443,30 @@ void TfrmReport::wheelEvent(QWheelEvent* event) {
 
 void TfrmReport::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
+    layoutPageIndex();
     if (fitMode_) zoomToFit();
+}
+
+void TfrmReport::layoutPageIndex() {
+    // The LEDs get the window's width less what stands left of them and 35 pixels.
+    if (QLayout* row = leds_->parentWidget()->layout()) row->activate();
+    leds_->setRoom(pageLedsRoom(width(), leds_->mapTo(this, QPoint(0, 0)).x()));
+    leds_->setCurrent(page_);
+}
+
+bool TfrmReport::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == firstLabel_) {
+            showPage(1);
+            return true;
+        }
+        if (watched == lastLabel_) {
+            showPage(count_);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmReport::changeEvent(QEvent* event) {

@@ -53,9 +53,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void redraw();
+    // Gives the page index's LEDs the room the window's width leaves them.
+    void layoutPageIndex();
     QSizeF paperSize() const;
 
     TWmfReport& report_;
@@ -80,9 +83,13 @@ private:
     QScrollArea* box_ = nullptr;
     ReportPaper* paper_ = nullptr;
     PageLedBar* leds_ = nullptr;
+    QLabel* firstLabel_ = nullptr;
     QLabel* lastLabel_ = nullptr;
     TFormSaver* saver_ = nullptr;
 };
+
+// "Click to go to page " + the page number: the hint of the page index's LEDs and labels.
+QString pageHint(int32_t page);
 
 // The page index: one LED per page, or per group of pages when they do not fit.
 class PageLedBar : public QWidget {
@@ -95,6 +102,8 @@ public:
     int32_t litLed() const { return lit_; }
     // The page of the LED under a point of the bar; 0 for none.
     int32_t pageAt(const QPoint& point) const;
+    // Lays the LEDs out in `room` pixels; the bar takes the width they need.
+    void setRoom(int32_t room);
     void relayout();
 
 signals:
@@ -104,11 +113,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QRect ledRect(int32_t index) const;
     int32_t pages_ = 0;
+    int32_t room_ = 0;
     int32_t lit_ = -1;
     LedBarLayout layout_;
 };

@@ -10,19 +10,29 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace korva;
 using platform::Hive;
@@ -361,4 +371,86 @@ TEST_F(DialogsTest, OpeningAKindOfFileStartsWhereTheLastOneWasSaved) {
     whenDialogShown([&](TAdvDialogForm& f) { shown = f.currentFolder(); });
     EXPECT_FALSE(other.Execute());
     EXPECT_NE(shown, w / "sub");
+}
+
+TEST_F(DialogsTest, TypedFolderWithATrailingSlashGoesUpOnceOnDotDot) {
+    TAdvOpenDialog dlg;
+    dlg.InitialDir = w;
+    whenDialogShown([&](TAdvDialogForm& f) {
+        for (const char* typed : {"sub/", "sub/../sub//", "./sub/./"}) {
+            SCOPED_TRACE(typed);
+            f.edtFileName->clear();
+            QTest::keyClicks(f.edtFileName, typed);
+            QTest::keyClick(f.edtFileName, Qt::Key_Return);
+            EXPECT_EQ(f.currentFolder(), w / "sub");
+            EXPECT_EQ(f.veCombobox->currentText(), q(w / "sub"));
+            f.edtFileName->clear();
+            QTest::keyClicks(f.edtFileName, "..");
+            QTest::keyClick(f.edtFileName, Qt::Key_Return);
+            EXPECT_EQ(f.currentFolder(), w);
+            f.openFolder(w);
+        }
+        EXPECT_TRUE(f.isVisible());
+    });
+    EXPECT_FALSE(dlg.Execute());
+}
+
+// Ends the test program with a message when the dialog stops answering, so that a dialog that
+// blocks fails the test instead of hanging it.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit, const char* what)
+        : thread_([this, limit, what] {
+              const auto until = std::chrono::steady_clock::now() + limit;
+              while (!done_ && std::chrono::steady_clock::now() < until)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+              if (!done_) {
+                  std::fprintf(stderr, "Watchdog: %s did not answer\n", what);
+                  std::_Exit(1);
+              }
+          }) {}
+    ~Watchdog() {
+        done_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+TEST_F(DialogsTest, IconsAndTypesComeFromNamesNeverFromReadingTheFiles) {
+    // A pipe nobody writes (opening it to read would wait for ever) and a file without an
+    // extension whose contents alone would say what it is.
+    ASSERT_EQ(::mkfifo((w / "notes").c_str(), 0600), 0);
+    std::ofstream((w / "report").bytes()) << "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n1 0 obj\n";
+    TAdvOpenDialog dlg;
+    dlg.InitialDir = w;
+    dlg.setFilter("All Files (*)|*");
+    QString listedType, completedType;
+    whenDialogShown([&](TAdvDialogForm& f) {
+        const Watchdog watchdog(std::chrono::seconds(60), "the file dialog");
+        f.setViewStyle(vsxReport);
+        for (const char* prefix : {"no", "re"}) {
+            f.edtFileName->clear();
+            QTest::keyClicks(f.edtFileName, prefix);
+            waitFor([] { return false; }, 200);
+        }
+        EXPECT_TRUE(f.isVisible());
+        // The details list's type column and the completion list.
+        auto* listed = qobject_cast<QFileSystemModel*>(
+            qobject_cast<QSortFilterProxyModel*>(f.veDetails->model())->sourceModel());
+        ASSERT_NE(listed, nullptr);
+        const QModelIndex report = listed->index(q(w / "report"));
+        waitFor([&] { return !listed->type(report).isEmpty(); });
+        listedType = listed->type(report);
+        auto* completion = qobject_cast<QFileSystemModel*>(f.edtFileName->completer()->model());
+        ASSERT_NE(completion, nullptr);
+        const QModelIndex completed = completion->index(q(w / "report"));
+        waitFor([&] { return !completion->type(completed).isEmpty(); });
+        completedType = completion->type(completed);
+    });
+    EXPECT_FALSE(dlg.Execute());
+    EXPECT_EQ(listedType, "File");
+    EXPECT_EQ(completedType, "File");
 }

@@ -262,6 +262,57 @@ TEST_F(ReportOutputTest, ViewerPagesZoomsAndJumpsThroughItsPageIndex) {
     testing::internal::GetCapturedStderr();
 }
 
+TEST_F(ReportOutputTest, ViewerPageLabelsStandBesideTheLightsAndGoToTheirPages) {
+    QtReportHost host;
+    TWmfReport report(host);
+    report.YPixelsPer10In = 6000;
+    for (const int32_t pages : {12, 300}) {
+        SCOPED_TRACE(pages);
+        report.Pages.assign(static_cast<size_t>(pages), ReportPage{});
+        for (ReportPage& p : report.Pages) {
+            p.frameWidth = 22860;
+            p.frameHeight = 16510;
+            p.pixelWidth = 5400;
+            p.pixelHeight = 3900;
+        }
+        TfrmReport viewer(report);
+        viewer.resize(1200, 700);
+        viewer.show();
+        QApplication::processEvents();
+        auto* first = viewer.findChild<QLabel*>(QStringLiteral("firstPageLabel"));
+        auto* last = viewer.findChild<QLabel*>(QStringLiteral("lastPageLabel"));
+        ASSERT_TRUE(first && last);
+        EXPECT_EQ(last->text(), QString::number(pages));
+        // The last page's number stands 3 pixels right of the last light.
+        const QWidget* bar = viewer.ledBar();
+        const int32_t barRight =
+            bar->mapTo(&viewer, QPoint(0, 0)).x() + pageLedsWidth(viewer.ledBar()->layout());
+        EXPECT_EQ(last->mapTo(&viewer, QPoint(0, 0)).x(), barRight + 3);
+        EXPECT_LT(barRight + 3 + last->width(), viewer.width() - 35);
+        EXPECT_EQ(first->toolTip(), QStringLiteral("Click to go to page 1"));
+        EXPECT_EQ(last->toolTip(), QStringLiteral("Click to go to page %1").arg(pages));
+        // A wider window gives the lights more room; the label follows them.
+        viewer.resize(1260, 700);
+        QApplication::processEvents();
+        EXPECT_EQ(last->mapTo(&viewer, QPoint(0, 0)).x(),
+                  bar->mapTo(&viewer, QPoint(0, 0)).x() + pageLedsWidth(viewer.ledBar()->layout()) +
+                      3);
+        // Clicking a label shows its page.
+        for (const auto& [label, page] : {std::pair{last, pages}, {first, 1}}) {
+            QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2),
+                              label->mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2),
+                                label->mapToGlobal(QPointF(2, 2)), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(label, &press);
+            QApplication::sendEvent(label, &release);
+            EXPECT_EQ(viewer.currentPage(), page);
+        }
+        viewer.done(0);
+    }
+}
+
 TEST_F(ReportOutputTest, PrintReportDialogSetsUpTheRiskMatrixReport) {
     reportOptions(rkRiskMatrix).fontName = "No Such Font";
     reportOptions(rkRiskMatrix).fontSize = 15; // not offered: the slot's position
