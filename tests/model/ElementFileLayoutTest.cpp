@@ -178,7 +178,8 @@ std::vector<Field> itemPersonsAndDates(const std::function<const TItem&(const TE
          [item](const TElement& e) { return Num(item(e).begActivityDate); }},
         {"beginActivityPct", F32(0.5f),
          [item](const TElement& e) { return Real(item(e).beginActivityPct); }},
-        {"beginActivityMS", U8(1), [item](const TElement& e) { return Num(item(e).beginActivityMS); }},
+        {"beginActivityMS", U8(1),
+         [item](const TElement& e) { return Num(item(e).beginActivityMS); }},
         {"endActivityDate", I32(2459002),
          [item](const TElement& e) { return Num(item(e).endActivityDate); }},
         {"endActivityPct", F32(0.25f),
@@ -199,47 +200,59 @@ std::vector<Field> itemFieldsAfterNotes(const std::function<const TItem&(const T
         // Without a completed action the ratings before the actions are the current ones.
         {"origProbability", I16(4),
          [item](const TElement& e) { return Num(item(e).origProbability); }},
-        {"origPerfImpact", U8(2), [item](const TElement& e) { return Num(item(e).origPerfImpact); }},
-        {"origSafeImpact", U8(3), [item](const TElement& e) { return Num(item(e).origSafeImpact); }},
-        {"origCostImpact", U8(4), [item](const TElement& e) { return Num(item(e).origCostImpact); }},
-        {"origSchdImpact", U8(5), [item](const TElement& e) { return Num(item(e).origSchdImpact); }},
+        {"origPerfImpact", U8(2),
+         [item](const TElement& e) { return Num(item(e).origPerfImpact); }},
+        {"origSafeImpact", U8(3),
+         [item](const TElement& e) { return Num(item(e).origSafeImpact); }},
+        {"origCostImpact", U8(4),
+         [item](const TElement& e) { return Num(item(e).origCostImpact); }},
+        {"origSchdImpact", U8(5),
+         [item](const TElement& e) { return Num(item(e).origSchdImpact); }},
     };
     for (int32_t i = 0; i < 8; ++i) {
         fields.push_back({"udv " + Num(i), I32(0x41414141 + i), [item, i](const TElement& e) {
                               return Num(item(e).udv[static_cast<size_t>(i)]);
                           }});
     }
-    fields.push_back({"riskidnum", I32(1), [item](const TElement& e) { return Num(item(e).riskidnum); }});
+    fields.push_back(
+        {"riskidnum", I32(1), [item](const TElement& e) { return Num(item(e).riskidnum); }});
     fields.push_back({"classified", I32(0x20202055),
                       [item](const TElement& e) { return Num(item(e).classified); }});
-    fields.push_back({"tail", Raw(tail), [item](const TElement& e) { return Block(item(e).bytes); }});
+    fields.push_back(
+        {"tail", Raw(tail), [item](const TElement& e) { return Block(item(e).bytes); }});
     return fields;
 }
 
 Record actionRecord(const std::string& name,
                     const std::function<const TActionItem&(const TElement&)>& action, uint32_t id) {
-    return {name,
-            true,
-            {
-                {"text", Str("Do it"), [action](const TElement& e) { return Text(action(e).text); }},
-                {"dueDate", I32(2459093), [action](const TElement& e) { return Num(action(e).dueDate); }},
-                {"completed", I32(0), [action](const TElement& e) { return Num(action(e).completed); }},
-                {"beginDate", I32(2459000),
-                 [action](const TElement& e) { return Num(action(e).beginDate); }},
-                {"started", I32(0), [action](const TElement& e) { return Num(action(e).started); }},
-                {"actionSpare", I16(6),
-                 [action](const TElement& e) { return Num(action(e).actionSpare); }},
-                {"probability", I16(2),
-                 [action](const TElement& e) { return Num(action(e).probability); }},
-                {"perfImpact", U8(1), [action](const TElement& e) { return Num(action(e).perfImpact); }},
-                {"safeImpact", U8(2), [action](const TElement& e) { return Num(action(e).safeImpact); }},
-                {"costImpact", U8(3), [action](const TElement& e) { return Num(action(e).costImpact); }},
-                {"schdImpact", U8(4), [action](const TElement& e) { return Num(action(e).schdImpact); }},
-                {"objectId", U32(id), [action](const TElement& e) { return Num(action(e).objectId); }},
-                {"description", Str("Details"),
-                 [action](const TElement& e) { return Text(action(e).description); }},
-                {"tail", Raw("a"), [action](const TElement& e) { return Block(action(e).bytes); }},
-            }};
+    return {
+        name,
+        true,
+        {
+            {"text", Str("Do it"), [action](const TElement& e) { return Text(action(e).text); }},
+            {"dueDate", I32(2459093),
+             [action](const TElement& e) { return Num(action(e).dueDate); }},
+            {"completed", I32(0), [action](const TElement& e) { return Num(action(e).completed); }},
+            {"beginDate", I32(2459000),
+             [action](const TElement& e) { return Num(action(e).beginDate); }},
+            {"started", I32(0), [action](const TElement& e) { return Num(action(e).started); }},
+            {"actionSpare", I16(6),
+             [action](const TElement& e) { return Num(action(e).actionSpare); }},
+            {"probability", I16(2),
+             [action](const TElement& e) { return Num(action(e).probability); }},
+            {"perfImpact", U8(1),
+             [action](const TElement& e) { return Num(action(e).perfImpact); }},
+            {"safeImpact", U8(2),
+             [action](const TElement& e) { return Num(action(e).safeImpact); }},
+            {"costImpact", U8(3),
+             [action](const TElement& e) { return Num(action(e).costImpact); }},
+            {"schdImpact", U8(4),
+             [action](const TElement& e) { return Num(action(e).schdImpact); }},
+            {"objectId", U32(id), [action](const TElement& e) { return Num(action(e).objectId); }},
+            {"description", Str("Details"),
+             [action](const TElement& e) { return Text(action(e).description); }},
+            {"tail", Raw("a"), [action](const TElement& e) { return Block(action(e).bytes); }},
+        }};
 }
 
 Record groupHeader(int32_t g, int32_t weight, uint16_t categories, uint16_t items,
@@ -247,65 +260,69 @@ Record groupHeader(int32_t g, int32_t weight, uint16_t categories, uint16_t item
     const auto group = [g](const TElement& e) -> const TRiskType& {
         return e.riskTypes[static_cast<size_t>(g)];
     };
-    return {"group header " + Num(g),
-            false,
-            {
-                {"weight", I32(weight), [group](const TElement& e) { return Num(group(e).weight); }},
-                {"categoryCount", U16(categories),
-                 [group](const TElement& e) { return Num(group(e).categoryCount); }},
-                {"levelDepth", U16(categories),
-                 [group](const TElement& e) { return Num(group(e).levelDepth); }},
-                {"itemCount", U16(items), [group](const TElement& e) { return Num(group(e).itemCount); }},
-                {"questionCount", I32(questions),
-                 [group](const TElement& e) { return Num(group(e).questionCount); }},
-            }};
+    return {
+        "group header " + Num(g),
+        false,
+        {
+            {"weight", I32(weight), [group](const TElement& e) { return Num(group(e).weight); }},
+            {"categoryCount", U16(categories),
+             [group](const TElement& e) { return Num(group(e).categoryCount); }},
+            {"levelDepth", U16(categories),
+             [group](const TElement& e) { return Num(group(e).levelDepth); }},
+            {"itemCount", U16(items),
+             [group](const TElement& e) { return Num(group(e).itemCount); }},
+            {"questionCount", I32(questions),
+             [group](const TElement& e) { return Num(group(e).questionCount); }},
+        }};
 }
 
 Record categoryHeader(int32_t g, const std::string& name, uint32_t id) {
     const auto category = [g](const TElement& e) -> const TCategory& { return Cat(e, g); };
-    return {"category header " + Num(g),
-            false,
-            {
-                {"name", Str(name), [category](const TElement& e) { return Text(category(e).name); }},
-                {"weight", U16(20), [category](const TElement& e) { return Num(category(e).weight); }},
-                {"childCount", U16(0),
-                 [category](const TElement& e) { return Num(category(e).childCount); }},
-                {"parentIndex", I16(-1),
-                 [category](const TElement& e) { return Num(category(e).parentIndex); }},
-                {"prevIndex", I16(-1),
-                 [category](const TElement& e) { return Num(category(e).prevIndex); }},
-                {"nextIndex", I16(-1),
-                 [category](const TElement& e) { return Num(category(e).nextIndex); }},
-                {"depth", I16(0), [category](const TElement& e) { return Num(category(e).depth); }},
-                {"itemCount", U16(1),
-                 [category](const TElement& e) { return Num(category(e).itemCount); }},
-                {"firstItem", U16(1),
-                 [category](const TElement& e) { return Num(category(e).firstItem); }},
-                {"objectId", U32(id),
-                 [category](const TElement& e) { return Num(category(e).objectId); }},
-            }};
+    return {
+        "category header " + Num(g),
+        false,
+        {
+            {"name", Str(name), [category](const TElement& e) { return Text(category(e).name); }},
+            {"weight", U16(20), [category](const TElement& e) { return Num(category(e).weight); }},
+            {"childCount", U16(0),
+             [category](const TElement& e) { return Num(category(e).childCount); }},
+            {"parentIndex", I16(-1),
+             [category](const TElement& e) { return Num(category(e).parentIndex); }},
+            {"prevIndex", I16(-1),
+             [category](const TElement& e) { return Num(category(e).prevIndex); }},
+            {"nextIndex", I16(-1),
+             [category](const TElement& e) { return Num(category(e).nextIndex); }},
+            {"depth", I16(0), [category](const TElement& e) { return Num(category(e).depth); }},
+            {"itemCount", U16(1),
+             [category](const TElement& e) { return Num(category(e).itemCount); }},
+            {"firstItem", U16(1),
+             [category](const TElement& e) { return Num(category(e).firstItem); }},
+            {"objectId", U32(id),
+             [category](const TElement& e) { return Num(category(e).objectId); }},
+        }};
 }
 
 Record groupData(int32_t g, int32_t counter) {
     const auto group = [g](const TElement& e) -> const TRiskType& {
         return e.riskTypes[static_cast<size_t>(g)];
     };
-    Record record{"group data " + Num(g),
-                  true,
-                  {
-                      {"reservedInt", I32(3),
-                       [group](const TElement& e) { return Num(group(e).reservedInt); }},
-                      {"expanded", U8(1), [group](const TElement& e) { return Num(group(e).expanded); }},
-                  }};
+    Record record{
+        "group data " + Num(g),
+        true,
+        {
+            {"reservedInt", I32(3),
+             [group](const TElement& e) { return Num(group(e).reservedInt); }},
+            {"expanded", U8(1), [group](const TElement& e) { return Num(group(e).expanded); }},
+        }};
     for (size_t i = 0; i < 5; ++i) {
-        record.fields.push_back({"maxLvlMed " + Num(static_cast<int64_t>(i)),
-                                 I16(static_cast<int16_t>(40 + i)),
-                                 [group, i](const TElement& e) { return Num(group(e).maxLvlMed[i]); }});
+        record.fields.push_back(
+            {"maxLvlMed " + Num(static_cast<int64_t>(i)), I16(static_cast<int16_t>(40 + i)),
+             [group, i](const TElement& e) { return Num(group(e).maxLvlMed[i]); }});
     }
     for (size_t i = 0; i < 5; ++i) {
-        record.fields.push_back({"maxLvlLow " + Num(static_cast<int64_t>(i)),
-                                 I16(static_cast<int16_t>(20 + i)),
-                                 [group, i](const TElement& e) { return Num(group(e).maxLvlLow[i]); }});
+        record.fields.push_back(
+            {"maxLvlLow " + Num(static_cast<int64_t>(i)), I16(static_cast<int16_t>(20 + i)),
+             [group, i](const TElement& e) { return Num(group(e).maxLvlLow[i]); }});
     }
     record.fields.push_back({"itemNumberCounter", I32(counter), [group](const TElement& e) {
                                  return Num(group(e).itemNumberCounter);
@@ -317,26 +334,28 @@ Record groupData(int32_t g, int32_t counter) {
 
 Record categoryData(int32_t g) {
     const auto category = [g](const TElement& e) -> const TCategory& { return Cat(e, g); };
-    return {"category data " + Num(g),
-            true,
-            {
-                {"expanded", U8(1),
-                 [category](const TElement& e) { return Num(category(e).expanded); }},
-                {"tail", Raw("c"), [category](const TElement& e) { return Block(category(e).bytes); }},
-            }};
+    return {
+        "category data " + Num(g),
+        true,
+        {
+            {"expanded", U8(1),
+             [category](const TElement& e) { return Num(category(e).expanded); }},
+            {"tail", Raw("c"), [category](const TElement& e) { return Block(category(e).bytes); }},
+        }};
 }
 
 Record riskHeader(int32_t g) {
     const auto risk = [g](const TElement& e) -> const TProdRisk& { return RiskOf(e, g); };
-    return {g == 1 ? "product-risk header" : "problem header",
-            false,
-            {
-                {"name", Str(g == 1 ? "Product risk" : "Problem"),
-                 [risk](const TElement& e) { return Text(risk(e).name); }},
-                {"desc", Str("Description"), [risk](const TElement& e) { return Text(risk(e).desc); }},
-                {"objectId", U32(g == 1 ? kRisk : kProblem),
-                 [risk](const TElement& e) { return Num(risk(e).objectId); }},
-            }};
+    return {
+        g == 1 ? "product-risk header" : "problem header",
+        false,
+        {
+            {"name", Str(g == 1 ? "Product risk" : "Problem"),
+             [risk](const TElement& e) { return Text(risk(e).name); }},
+            {"desc", Str("Description"), [risk](const TElement& e) { return Text(risk(e).desc); }},
+            {"objectId", U32(g == 1 ? kRisk : kProblem),
+             [risk](const TElement& e) { return Num(risk(e).objectId); }},
+        }};
 }
 
 // The data record of the product risk or the problem, and its action.
@@ -386,7 +405,8 @@ std::vector<Record> layoutRecords() {
               [](const TElement& e) { return Num(e.flags | kElementFlagServerInfo); }},
              {"reservedHeader", I32(6), [](const TElement& e) { return Num(e.reservedHeader); }},
              {"lastServerTx", I32(9), [](const TElement& e) { return Num(e.lastServerTx); }},
-             {"lastObjectId", U32(kProblemAction), [](const TElement& e) { return Num(e.lastObjectId); }},
+             {"lastObjectId", U32(kProblemAction),
+              [](const TElement& e) { return Num(e.lastObjectId); }},
              {"headerLength", I32(217), [](const TElement& e) { return Num(e.headerLength); }},
              {"reserved", Raw(std::string(64, '\0')), nullptr},
          }});
@@ -395,20 +415,25 @@ std::vector<Record> layoutRecords() {
         {"server information",
          true,
          {
-             {"serverType", Ch('F'), [server](const TElement& e) { return std::string(1, server(e).serverType); }},
+             {"serverType", Ch('F'),
+              [server](const TElement& e) { return std::string(1, server(e).serverType); }},
              {"svrConnection", Str("host:7070"),
               [server](const TElement& e) { return server(e).svrConnection; }},
-             {"svrNumber", I32(3), [server](const TElement& e) { return Num(server(e).svrNumber); }},
+             {"svrNumber", I32(3),
+              [server](const TElement& e) { return Num(server(e).svrNumber); }},
              {"svrFlag1", U8(1), [server](const TElement& e) { return Num(server(e).svrFlag1); }},
              {"svrFlag2", U8(2), [server](const TElement& e) { return Num(server(e).svrFlag2); }},
-             {"serverUser", Str("user"), [server](const TElement& e) { return server(e).serverUser; }},
+             {"serverUser", Str("user"),
+              [server](const TElement& e) { return server(e).serverUser; }},
              {"svrText1", Str("one"), [server](const TElement& e) { return server(e).svrText1; }},
              {"svrText2", Str("two"), [server](const TElement& e) { return server(e).svrText2; }},
              {"serverFileName", Str("plan.k4c"),
               [server](const TElement& e) { return server(e).serverFileName; }},
              {"svrText3", Str("three"), [server](const TElement& e) { return server(e).svrText3; }},
-             {"kept 1", I32(21), [server](const TElement& e) { return Num(server(e).svrSpare[0]); }},
-             {"kept 2", I32(22), [server](const TElement& e) { return Num(server(e).svrSpare[1]); }},
+             {"kept 1", I32(21),
+              [server](const TElement& e) { return Num(server(e).svrSpare[0]); }},
+             {"kept 2", I32(22),
+              [server](const TElement& e) { return Num(server(e).svrSpare[1]); }},
              {"tail", Raw("s"), [server](const TElement& e) { return Block(server(e).bytes); }},
          }});
     Record properties{
@@ -432,7 +457,8 @@ std::vector<Record> layoutRecords() {
             return e.userVarDefs[slot];
         };
         const bool options = slot == 0;
-        properties.fields.push_back({at + "name", Str("Selection " + Num(static_cast<int64_t>(slot))),
+        properties.fields.push_back({at + "name",
+                                     Str("Selection " + Num(static_cast<int64_t>(slot))),
                                      [def](const TElement& e) { return def(e).name; }});
         properties.fields.push_back({at + "active", U8(options ? 1 : 0),
                                      [def](const TElement& e) { return Num(def(e).active); }});
@@ -459,18 +485,22 @@ std::vector<Record> layoutRecords() {
          true,
          {
              {"sequence", U32(77), [tx](const TElement& e) { return Num(tx(e).sequence); }},
-             {"command", Ch('C'), [tx](const TElement& e) { return std::string(1, tx(e).command); }},
+             {"command", Ch('C'),
+              [tx](const TElement& e) { return std::string(1, tx(e).command); }},
              {"secondId", U32(100), [tx](const TElement& e) { return Num(tx(e).secondId); }},
              {"objectId", U32(kTemplate), [tx](const TElement& e) { return Num(tx(e).objectId); }},
              {"fieldCode", Str("TNAM"), [tx](const TElement& e) { return tx(e).fieldCode; }},
-             {"timeStamp", F64(43500.25), [tx](const TElement& e) { return Real(tx(e).timeStamp); }},
+             {"timeStamp", F64(43500.25),
+              [tx](const TElement& e) { return Real(tx(e).timeStamp); }},
              {"userName", Str("someone"), [tx](const TElement& e) { return tx(e).userName; }},
              {"previous value type", U8(13),
               [tx](const TElement& e) { return Num(tx(e).oldValue.valueType); }},
-             {"oldValue", Str("Old name"), [tx](const TElement& e) { return tx(e).oldValue.AsText(); }},
+             {"oldValue", Str("Old name"),
+              [tx](const TElement& e) { return tx(e).oldValue.AsText(); }},
              {"new value type", U8(13),
               [tx](const TElement& e) { return Num(tx(e).newValue.valueType); }},
-             {"newValue", Str("New name"), [tx](const TElement& e) { return tx(e).newValue.AsText(); }},
+             {"newValue", Str("New name"),
+              [tx](const TElement& e) { return tx(e).newValue.AsText(); }},
          }});
     const auto ms = [](const TElement& e) -> const TMilestone& { return e.milestones.at(0); };
     file.push_back(
@@ -481,7 +511,8 @@ std::vector<Record> layoutRecords() {
              {"caption", Str("Kick-off"), [ms](const TElement& e) { return ms(e).caption; }},
              {"text", Str("Start of work"), [ms](const TElement& e) { return ms(e).text; }},
              {"date", I32(2458850), [ms](const TElement& e) { return Num(ms(e).date); }},
-             {"objectId", U32(kMilestoneId), [ms](const TElement& e) { return Num(ms(e).objectId); }},
+             {"objectId", U32(kMilestoneId),
+              [ms](const TElement& e) { return Num(ms(e).objectId); }},
              {"tail", Raw("m"), [ms](const TElement& e) { return Block(ms(e).bytes); }},
          }});
 
@@ -493,27 +524,28 @@ std::vector<Record> layoutRecords() {
          {
              {"name", Str("Template"), [](const TElement& e) { return Text(Templ(e).name); }},
              {"objectId", U32(kTemplate), [](const TElement& e) { return Num(Templ(e).objectId); }},
-             {"questionCount", U16(1), [](const TElement& e) { return Num(Templ(e).questionCount); }},
-             {"firstQuestion", I32(1), [](const TElement& e) { return Num(Templ(e).firstQuestion); }},
+             {"questionCount", U16(1),
+              [](const TElement& e) { return Num(Templ(e).questionCount); }},
+             {"firstQuestion", I32(1),
+              [](const TElement& e) { return Num(Templ(e).firstQuestion); }},
              {"tempInfo", Str("Info"), [](const TElement& e) { return Text(Templ(e).tempInfo); }},
          }});
-    file.push_back(
-        {"question header",
-         false,
-         {
-             {"futureForm", Str("Will it work?"),
-              [](const TElement& e) { return Text(Quest(e).futureForm); }},
-             {"currentForm", Str("Does it work?"),
-              [](const TElement& e) { return Text(Quest(e).currentForm); }},
-             {"objectId", U32(kQuestionId), [](const TElement& e) { return Num(Quest(e).objectId); }},
-         }});
+    file.push_back({"question header",
+                    false,
+                    {
+                        {"futureForm", Str("Will it work?"),
+                         [](const TElement& e) { return Text(Quest(e).futureForm); }},
+                        {"currentForm", Str("Does it work?"),
+                         [](const TElement& e) { return Text(Quest(e).currentForm); }},
+                        {"objectId", U32(kQuestionId),
+                         [](const TElement& e) { return Num(Quest(e).objectId); }},
+                    }});
     file.push_back(groupHeader(1, 5, 1, 1, 0));
     file.push_back(categoryHeader(1, "Risks", kRiskCategory));
     file.push_back(riskHeader(1));
     file.push_back(groupHeader(2, 2, 1, 1, 0));
     file.push_back(categoryHeader(2, "Problems", kProblemCategory));
     file.push_back(riskHeader(2));
-
 
     const auto person = [](const TElement& e) -> const TPersonnel& { return *e.personnel[0]; };
     file.push_back(
@@ -525,15 +557,21 @@ std::vector<Record> layoutRecords() {
              {"fax", Str("556"), [person](const TElement& e) { return Text(person(e).fax); }},
              {"email", Str("pat@example.org"),
               [person](const TElement& e) { return Text(person(e).email); }},
-             {"address1", Str("A1"), [person](const TElement& e) { return Text(person(e).address1); }},
-             {"address2", Str("A2"), [person](const TElement& e) { return Text(person(e).address2); }},
-             {"address3", Str("A3"), [person](const TElement& e) { return Text(person(e).address3); }},
+             {"address1", Str("A1"),
+              [person](const TElement& e) { return Text(person(e).address1); }},
+             {"address2", Str("A2"),
+              [person](const TElement& e) { return Text(person(e).address2); }},
+             {"address3", Str("A3"),
+              [person](const TElement& e) { return Text(person(e).address3); }},
              // Read and dropped: a file this program writes holds it empty.
              {"othere", Str(""), [person](const TElement& e) { return Text(person(e).othere); }},
              {"nameType", U8(1), [person](const TElement& e) { return Num(person(e).nameType); }},
-             {"objectId", U32(kPerson), [person](const TElement& e) { return Num(person(e).objectId); }},
-             {"notes", Str("Person notes"), [person](const TElement& e) { return Text(person(e).notes); }},
-             {"userid", Str("pat1"), [person](const TElement& e) { return Text(person(e).userid); }},
+             {"objectId", U32(kPerson),
+              [person](const TElement& e) { return Num(person(e).objectId); }},
+             {"notes", Str("Person notes"),
+              [person](const TElement& e) { return Text(person(e).notes); }},
+             {"userid", Str("pat1"),
+              [person](const TElement& e) { return Text(person(e).userid); }},
              {"flags", U8(0x80), [person](const TElement& e) { return Num(person(e).flags); }},
              {"tail", Raw("u"), [person](const TElement& e) { return Block(person(e).bytes); }},
          }});
@@ -544,8 +582,8 @@ std::vector<Record> layoutRecords() {
     file.push_back(categoryData(0));
     const auto templ = [](const TElement& e) -> const TItem& { return Templ(e); };
     Record templateData{"template data", true, itemFieldsBeforeHistory(templ, 'H')};
-    for (Field& f : historyFields([](const TElement& e) -> const THistory& { return Templ(e).history; },
-                                  true))
+    for (Field& f :
+         historyFields([](const TElement& e) -> const THistory& { return Templ(e).history; }, true))
         templateData.fields.push_back(f);
     for (Field& f : itemPersonsAndDates(templ)) templateData.fields.push_back(f);
     templateData.fields.push_back(
@@ -563,20 +601,26 @@ std::vector<Record> layoutRecords() {
             {"counted weight", U16(5), [](const TElement& e) { return Num(Quest(e).maxWeight); }},
             {"reference", Str("Ref 1"), [](const TElement& e) { return Text(Quest(e).reference); }},
             {"refFile", Str("ref.pdf"), [](const TElement& e) { return Text(Quest(e).refFile); }},
-            {"keywords", Str("key words"), [](const TElement& e) { return Text(Quest(e).keywords); }},
+            {"keywords", Str("key words"),
+             [](const TElement& e) { return Text(Quest(e).keywords); }},
             {"maxWeight", U16(5), [](const TElement& e) { return Num(Quest(e).maxWeight); }},
             {"perform", U32(kPerson), [](const TElement& e) { return Num(Quest(e).perform); }},
-            {"notes", Str("Question notes"), [](const TElement& e) { return Text(Quest(e).notes); }},
-            {"lastUpdate", I32(2458864), [](const TElement& e) { return Num(Quest(e).lastUpdate); }},
-            {"questionSpare", I32(9), [](const TElement& e) { return Num(Quest(e).questionSpare); }},
+            {"notes", Str("Question notes"),
+             [](const TElement& e) { return Text(Quest(e).notes); }},
+            {"lastUpdate", I32(2458864),
+             [](const TElement& e) { return Num(Quest(e).lastUpdate); }},
+            {"questionSpare", I32(9),
+             [](const TElement& e) { return Num(Quest(e).questionSpare); }},
         }};
-    for (Field& f : historyFields([](const TElement& e) -> const THistory& { return Quest(e).history; },
-                                  true))
+    for (Field& f :
+         historyFields([](const TElement& e) -> const THistory& { return Quest(e).history; }, true))
         questionData.fields.push_back(f);
     for (Field f : std::vector<Field>{
-             {"action count", U16(1), [](const TElement& e) { return Num(Quest(e).actions.count); }},
+             {"action count", U16(1),
+              [](const TElement& e) { return Num(Quest(e).actions.count); }},
              {"partial", U8(5), [](const TElement& e) { return Num(Quest(e).partial); }},
-             {"admin text", Str("Q adm"), [](const TElement& e) { return Text(Quest(e).admin.text); }},
+             {"admin text", Str("Q adm"),
+              [](const TElement& e) { return Text(Quest(e).admin.text); }},
              {"flags", U16(2), [](const TElement& e) { return Num(Quest(e).flags); }},
              {"classified", I32(0x20202055),
               [](const TElement& e) { return Num(Quest(e).classified); }},
@@ -598,33 +642,37 @@ std::vector<Record> layoutRecords() {
     file.push_back(categoryData(2));
     for (Record& record : riskData(2)) file.push_back(record);
 
-
     const auto info = [](const TElement& e) -> const TSecClassInfo& { return e.secClassInfo; };
     file.push_back(
         {"classification",
          true,
          {
-             {"classType", Ch('O'), [info](const TElement& e) { return std::string(1, info(e).classType); }},
+             {"classType", Ch('O'),
+              [info](const TElement& e) { return std::string(1, info(e).classType); }},
              {"reasons", U8(0x40), [info](const TElement& e) { return Num(info(e).reasons); }},
-             {"classifiedBy", Str("Officer"), [info](const TElement& e) { return info(e).classifiedBy; }},
+             {"classifiedBy", Str("Officer"),
+              [info](const TElement& e) { return info(e).classifiedBy; }},
              {"declassify", Str("Never"), [info](const TElement& e) { return info(e).declassify; }},
-             {"sourceCount", U16(1), [info](const TElement& e) { return Num(info(e).sourceCount); }},
+             {"sourceCount", U16(1),
+              [info](const TElement& e) { return Num(info(e).sourceCount); }},
              {"source name", Str("Guide"),
               [info](const TElement& e) { return info(e).sources.at(0).name; }},
              {"source declassify", Str("2030"),
               [info](const TElement& e) { return info(e).sources.at(0).declassify; }},
-             {"markerTexts", Str("(U)\r\n(S)"), [info](const TElement& e) { return info(e).markerTexts; }},
+             {"markerTexts", Str("(U)\r\n(S)"),
+              [info](const TElement& e) { return info(e).markerTexts; }},
              {"definitionTexts", Str("UNCLASSIFIED\r\nSECRET"),
               [info](const TElement& e) { return info(e).definitionTexts; }},
-             {"definitionCount", I32(2), [info](const TElement& e) { return Num(info(e).definitionCount); }},
+             {"definitionCount", I32(2),
+              [info](const TElement& e) { return Num(info(e).definitionCount); }},
              {"definitionCodes 0", I32(0x20202055),
               [info](const TElement& e) { return Num(info(e).definitionCodes.at(0)); }},
              {"definitionCodes 1", I32(0x20202053),
               [info](const TElement& e) { return Num(info(e).definitionCodes.at(1)); }},
          }});
-    file.push_back({"trailing block",
-                    false,
-                    {{"bytes", Raw("END"), [](const TElement& e) { return Block(e.trailingBytes); }}}});
+    file.push_back({"trailing block", false, {{"bytes", Raw("END"), [](const TElement& e) {
+                                                   return Block(e.trailingBytes);
+                                               }}}});
     return file;
 }
 
@@ -696,9 +744,9 @@ TEST_F(ElementFileLayout, EachRecordsFieldsAreWrittenToTheirPlaces) {
         }
         for (const Field& field : fields) {
             const std::string& bytes = field.stored.bytes;
-            const std::string_view got =
-                at < written.size() ? std::string_view(written).substr(at, bytes.size())
-                                    : std::string_view();
+            const std::string_view got = at < written.size()
+                                             ? std::string_view(written).substr(at, bytes.size())
+                                             : std::string_view();
             if (got != bytes && mismatches++ < 4) {
                 ADD_FAILURE() << "written: " << record.name << " record, field " << field.name
                               << " at byte " << at << ": " << Hex(got) << " instead of "
