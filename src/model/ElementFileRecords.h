@@ -520,19 +520,35 @@ struct BodyWriter {
     // before the end of a record changes any more).
     ScrambleBehind* behind = nullptr;
     size_t handBehindAt = SIZE_MAX;
+#ifndef NDEBUG
+    static constexpr size_t kNoOpenRecord = SIZE_MAX;
+    size_t openRecord = kNoOpenRecord; // where the open record begins
+#endif
 
+    // A record is begun only where none is open, and the record ended is the one open: the
+    // bytes handed behind the writer are never written again (checked in the Debug build).
     size_t beginRecord() {
+        assert(openRecord == kNoOpenRecord && "a record is begun inside an open record");
         const size_t at = out.position();
         out.u32(0);
+#ifndef NDEBUG
+        openRecord = at;
+#endif
         return at;
     }
     void endRecord(size_t at) {
+        assert(openRecord == at && "the record ended is not the one open");
+#ifndef NDEBUG
+        openRecord = kNoOpenRecord;
+#endif
         out.patchU32(at, static_cast<uint32_t>(out.position() - at - 4));
         if (out.position() >= handBehindAt) [[unlikely]]
             handBehind();
     }
     [[gnu::noinline]] void handBehind();
-    void Str(std::string_view text) { out.lengthPrefixedString(text); }
+    void Str(std::string_view text) {
+        out.lengthPrefixedString(text);
+    }
     // A record's kept bytes (Abyte or RecordBytes).
     void Bytes(std::span<const uint8_t> bytes) {
         out.bytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

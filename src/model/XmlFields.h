@@ -26,6 +26,7 @@ struct XmlRangeError : std::runtime_error {
 // The unescaped content of a field: CR dropped, LF a blank, "&#160;" dropped, "&#x0085;" CR LF,
 // references of Windows-1252 characters back to their bytes, then &quot; &gt; &lt; &amp;.
 std::string xmlUnescape(std::string_view text);
+// The same into `out`, which may be the string `text` views: the text is then decoded in place.
 void xmlUnescapeInto(std::string_view text, std::string& out);
 
 // Position of `needle` (lower case) in `text` from `from`, ignoring ASCII case; npos when absent.

@@ -28,23 +28,87 @@ constexpr const char* kNotUsable =
     "Error!  File is not a valid weight file, or unable to read file correctly.";
 enum Counter { kCategories = 0, kTemplates, kQuestions, kProdRisks, kProblems };
 
+// Ends the trial on the copy: the user cancelled it in the progress window.
+struct PatchCancelled {};
+
+// The fields of one record's block, read in one pass over its content: the block's identity is
+// its first valid `objectid` element, and its fields are the other elements in order, without
+// the `objectid` elements before that one. The fields are views into the block's content, so a
+// block nested in others is never copied, however deep it lies.
+class BlockFields {
+public:
+    explicit BlockFields(std::string_view content) : scanner_(content) {
+        std::string tag;
+        std::string_view value;
+        while (scanner_.Next(tag, value)) {
+            if (tag == "objectid") {
+                // A valid one is the identity; an invalid one is dropped.
+                uint32_t id = 0;
+                if (tryParseXmlUnsigned(value, id)) {
+                    id_ = id;
+                    break;
+                }
+                continue;
+            }
+            before_.emplace_back(std::move(tag), value);
+        }
+    }
+    // The identity, 0 when the block has none.
+    uint32_t id() const { return id_; }
+    bool Next(std::string& tag, std::string_view& value) {
+        if (next_ < before_.size()) {
+            tag = before_[next_].first;
+            value = before_[next_].second;
+            ++next_;
+            return true;
+        }
+        return scanner_.Next(tag, value);
+    }
+
+private:
+    XmlTagScanner scanner_;
+    uint32_t id_ = 0;
+    std::vector<std::pair<std::string, std::string_view>> before_; // the fields before the id
+    size_t next_ = 0;
+};
+
+// How far the patch has gone, in percent: the trial on the copy takes the first half, the patch
+// the second. The trial may be cancelled; the patch itself is not, once begun.
+struct PatchProgress {
+    const XmlPatchProgress* report = nullptr;
+    int32_t from = 0;
+    int32_t to = 100;
+    bool cancellable = false;
+    int32_t last = -1;
+
+    void at(int32_t percent) {
+        if (!report || !*report || percent == last) return;
+        last = percent;
+        if (!(*report)(percent) && cancellable) throw PatchCancelled{};
+    }
+};
+
 class XmlPatcher {
 public:
-    XmlPatcher(TElement& element, int32_t mode, XmlPatchResult& result, bool quiet)
-        : e_(element), mode_(mode), result_(result), quiet_(quiet) {}
+    XmlPatcher(TElement& element, int32_t mode, XmlPatchResult& result, bool quiet,
+               PatchProgress* progress = nullptr)
+        : e_(element), mode_(mode), result_(result), quiet_(quiet), progress_(progress) {}
 
     void Run(std::string_view root);
 
 private:
-    void Header(std::string content);
-    void Person(std::string content);
-    void Milestone(std::string content);
+    void Header(std::string_view content);
+    void Person(std::string_view content);
+    void Milestone(std::string_view content);
     void Section(int32_t g, std::string_view content);
-    void Category(int32_t g, std::string content);
-    void Template(std::string content);
-    void Question(std::string content);
-    void Action(std::string content, bool withRatings);
-    void Risk(int32_t g, std::string content);
+    void Category(int32_t g, std::string_view content);
+    void Template(std::string_view content);
+    void Question(std::string_view content);
+    void Action(std::string_view content, bool withRatings);
+    void Risk(int32_t g, std::string_view content);
+
+    // Tells the progress how far into the root the block at `at` starts.
+    void Progress(std::string_view at);
 
     void Line(std::string text) {
         if (!quiet_) result_.lines.push_back(std::move(text));
@@ -63,26 +127,35 @@ private:
     int32_t mode_;
     XmlPatchResult& result_;
     bool quiet_;
+    PatchProgress* progress_;
+    std::string_view root_;
     TCategory* current_ = nullptr;
     int32_t categoryNesting_ = 0;
 };
 
+void XmlPatcher::Progress(std::string_view at) {
+    if (!progress_ || root_.empty()) return;
+    const auto done = static_cast<uint64_t>(at.data() - root_.data());
+    const auto span = static_cast<uint64_t>(progress_->to - progress_->from);
+    progress_->at(progress_->from + static_cast<int32_t>(done * span / root_.size()));
+}
+
 void XmlPatcher::Run(std::string_view root) {
-    // A group holds at most 256 categories, so no deeper nesting names one of them. Each level
-    // of nesting holds a copy of what it encloses while it is read: the file is refused, as the
-    // import refuses it, before a deep nesting of a small file costs many times its size.
+    // A group holds at most 256 categories, so no deeper nesting names one of them: the file is
+    // refused, as the import refuses it, before its nesting costs time and stack.
     if (nestsDeeperThan(root, "category", kMaxCategories))
         throw XmlRangeError("More than 256 categories in a group");
+    root_ = root;
     XmlTagScanner scanner(root);
     std::string tag;
     std::string_view content;
     while (scanner.Next(tag, content)) {
         if (tag == "header") {
-            Header(std::string(content));
+            Header(content);
         } else if (tag == "personnel") {
-            Person(std::string(content));
+            Person(content);
         } else if (tag == "milestoneinfo") {
-            Milestone(std::string(content));
+            Milestone(content);
         } else if (tag == "processrisks") {
             Section(0, content);
         } else if (tag == "productrisks") {
@@ -93,13 +166,13 @@ void XmlPatcher::Run(std::string_view root) {
             // A process-risk category standing in the root.
             if (!result_.aborted && e_.milestoneCount > 0) {
                 current_ = nullptr;
-                Category(0, std::string(content));
+                Category(0, content);
             }
         }
     }
 }
 
-void XmlPatcher::Header(std::string content) {
+void XmlPatcher::Header(std::string_view content) {
     Line("header:");
     const uint32_t lastId = e_.lastObjectId;
     const uint16_t ownFlags = kElementFlagSecurityKey | kElementFlagServerInfo |
@@ -120,8 +193,10 @@ void XmlPatcher::Header(std::string content) {
     e_.flags = static_cast<uint16_t>((e_.flags & ~ownFlags) | (flags & ownFlags));
 }
 
-void XmlPatcher::Person(std::string content) {
-    const uint32_t id = ExtractXmlObjectId(content);
+void XmlPatcher::Person(std::string_view content) {
+    Progress(content);
+    BlockFields scanner(content);
+    const uint32_t id = scanner.id();
     TPersonnel* person = nullptr;
     if (id == 4294967295u) {
         if (e_.personnelCount >= kMaxPersonnel) {
@@ -143,7 +218,6 @@ void XmlPatcher::Person(std::string content) {
         if (!person) return;
     }
     Line("personnel: " + person->name);
-    XmlTagScanner scanner(content);
     std::string tag;
     std::string_view value;
     while (scanner.Next(tag, value)) {
@@ -155,12 +229,13 @@ void XmlPatcher::Person(std::string content) {
     }
 }
 
-void XmlPatcher::Milestone(std::string content) {
-    const uint32_t id = ExtractXmlObjectId(content);
+void XmlPatcher::Milestone(std::string_view content) {
+    Progress(content);
+    BlockFields scanner(content);
+    const uint32_t id = scanner.id();
     auto* milestone = findObjectAs<TMilestone>(e_, kKindMilestone, id);
     if (!milestone) return;
     Line("milestone: " + milestone->name);
-    XmlTagScanner scanner(content);
     std::string tag;
     std::string_view value;
     while (scanner.Next(tag, value)) {
@@ -192,7 +267,7 @@ void XmlPatcher::Section(int32_t g, std::string_view content) {
     while (scanner.Next(tag, value)) {
         if (tag == "category") {
             current_ = nullptr;
-            Category(g, std::string(value));
+            Category(g, value);
         } else if (ReadXmlGroupField(tag, value, e_, g)) {
             Modified();
         } else if (Reporting()) {
@@ -201,7 +276,8 @@ void XmlPatcher::Section(int32_t g, std::string_view content) {
     }
 }
 
-void XmlPatcher::Category(int32_t g, std::string content) {
+void XmlPatcher::Category(int32_t g, std::string_view content) {
+    Progress(content);
     // A group holds at most 256 categories, so no deeper nesting names one of them; the file
     // is refused as the import refuses it, before the nesting costs time and stack.
     if (categoryNesting_ >= kMaxCategories)
@@ -212,7 +288,8 @@ void XmlPatcher::Category(int32_t g, std::string content) {
         ~Nesting() { --depth; }
     } nesting(categoryNesting_);
     TRiskType& group = e_.riskTypes[static_cast<size_t>(g)];
-    const uint32_t id = ExtractXmlObjectId(content);
+    BlockFields scanner(content);
+    const uint32_t id = scanner.id();
     TCategory* category = findObjectAs<TCategory>(e_, kKindCategory, id);
     // Only a category of this section's group.
     bool inGroup = false;
@@ -227,19 +304,18 @@ void XmlPatcher::Category(int32_t g, std::string content) {
         weight = category->weight;
         if (Reporting()) Line(Indent() + "category: " + CategoryCaption(g, *category));
     }
-    XmlTagScanner scanner(content);
     std::string tag;
     std::string_view value;
     while (scanner.Next(tag, value)) {
         if ((tag == "template" && g == 0) || (tag == "risk" && g == 1) ||
             (tag == "problem" && g == 2)) {
             if (g == 0) {
-                Template(std::string(value));
+                Template(value);
             } else {
-                Risk(g, std::string(value));
+                Risk(g, value);
             }
         } else if (tag == "category") {
-            Category(g, std::string(value));
+            Category(g, value);
             current_ = category ? category : outer;
         } else if (category) {
             if (ReadXmlCategoryField(tag, value, e_, *category)) {
@@ -253,8 +329,10 @@ void XmlPatcher::Category(int32_t g, std::string content) {
     current_ = outer;
 }
 
-void XmlPatcher::Template(std::string content) {
-    const uint32_t id = ExtractXmlObjectId(content);
+void XmlPatcher::Template(std::string_view content) {
+    Progress(content);
+    BlockFields scanner(content);
+    const uint32_t id = scanner.id();
     auto* item = findObjectAs<TTemplate>(e_, kKindTemplate, id);
     if (!item) return;
     TCategory* const outer = current_;
@@ -262,12 +340,11 @@ void XmlPatcher::Template(std::string content) {
     if (Reporting()) Line(Indent() + "  template: " + FormatItemTitle(*item, false));
     ++result_.matched[kTemplates];
     const int32_t weight = item->weight;
-    XmlTagScanner scanner(content);
     std::string tag;
     std::string_view value;
     while (scanner.Next(tag, value)) {
         if (tag == "question") {
-            Question(std::string(value));
+            Question(value);
         } else if (ReadXmlTemplateField(tag, value, e_, *item)) {
             Modified();
         } else if (Reporting()) {
@@ -287,20 +364,21 @@ void XmlPatcher::Template(std::string content) {
     current_ = outer;
 }
 
-void XmlPatcher::Question(std::string content) {
-    const uint32_t id = ExtractXmlObjectId(content);
+void XmlPatcher::Question(std::string_view content) {
+    Progress(content);
+    BlockFields scanner(content);
+    const uint32_t id = scanner.id();
     auto* question = findObjectAs<TQuestion>(e_, kKindQuestion, id);
     if (!question) return;
     ++result_.matched[kQuestions];
     const uint16_t weight = question->maxWeight;
     if (gXmlResetNotApplicable && question->answer == kAnswerNotApplicable)
         question->answer = kAnswerUnknown;
-    XmlTagScanner scanner(content);
     std::string tag;
     std::string_view value;
     while (scanner.Next(tag, value)) {
         if (tag == "action") {
-            Action(std::string(value), false);
+            Action(value, false);
         } else if (ReadXmlQuestionField(tag, value, e_, *question)) {
             Modified();
         } else if (Reporting()) {
@@ -317,11 +395,11 @@ void XmlPatcher::Question(std::string content) {
     }
 }
 
-void XmlPatcher::Action(std::string content, bool withRatings) {
-    const uint32_t id = ExtractXmlObjectId(content);
+void XmlPatcher::Action(std::string_view content, bool withRatings) {
+    BlockFields scanner(content);
+    const uint32_t id = scanner.id();
     auto* action = findObjectAs<TActionItem>(e_, kKindAction, id);
     if (!action) return;
-    XmlTagScanner scanner(content);
     std::string tag;
     std::string_view value;
     while (scanner.Next(tag, value)) {
@@ -333,8 +411,10 @@ void XmlPatcher::Action(std::string content, bool withRatings) {
     }
 }
 
-void XmlPatcher::Risk(int32_t g, std::string content) {
-    const uint32_t id = ExtractXmlObjectId(content);
+void XmlPatcher::Risk(int32_t g, std::string_view content) {
+    Progress(content);
+    BlockFields scanner(content);
+    const uint32_t id = scanner.id();
     TProdRisk* item = g == 1 ? findObjectAs<TProdRisk>(e_, kKindProdRisk, id)
                              : findObjectAs<TProdRisk>(e_, kKindProblem, id);
     if (!item) return;
@@ -345,12 +425,11 @@ void XmlPatcher::Risk(int32_t g, std::string content) {
     const Counter counter = g == 1 ? kProdRisks : kProblems;
     ++result_.matched[counter];
     const int32_t weight = item->weight;
-    XmlTagScanner scanner(content);
     std::string tag;
     std::string_view value;
     while (scanner.Next(tag, value)) {
         if (tag == "action") {
-            Action(std::string(value), true);
+            Action(value, true);
         } else if (ReadXmlRiskField(tag, value, e_, *item)) {
             Modified();
         } else if (Reporting()) {
@@ -442,10 +521,14 @@ bool SetQuestionWeight(TElement& element, TQuestion& question, int32_t weight) {
     return true;
 }
 
-bool patchElementFromXmlText(TElement& element, std::string_view fileText, int32_t mode,
-                             XmlPatchResult& result) {
+namespace {
+
+// The patch over the file's text, which it decodes in place: the decoded text and the element's
+// own records are all the memory the patch takes, whatever the nesting of the blocks.
+bool patchText(TElement& element, std::string& text, int32_t mode, XmlPatchResult& result,
+               const XmlPatchProgress& report) {
     result = XmlPatchResult{};
-    std::string text = xmlUnescape(fileText);
+    xmlUnescapeInto(text, text);
     // Control characters other than tab and line ends belong in no XML document and in no
     // element (no export could write them): they are dropped, and said so.
     const auto forbidden = std::remove_if(text.begin(), text.end(), [](char c) {
@@ -464,8 +547,14 @@ bool patchElementFromXmlText(TElement& element, std::string_view fileText, int32
     }
     const std::string_view root = std::string_view(text).substr(open + 8, close - open - 8);
     const uint8_t modifiedBefore = element.modified;
+    PatchProgress progress{&report, 0, 50, true};
+    // The progress window closes before any message and when the patch is done.
+    const auto done = [&progress] {
+        if (progress.last >= 0 && progress.last < 100) progress.at(100);
+    };
 
-    // The trial on a copy: a value out of range stops it before the element is touched.
+    // The trial on a copy: a value out of range stops it before the element is touched, and so
+    // does the user cancelling it.
     {
         std::unique_ptr<TElement> trial;
         DeepCopyElement(true, element, trial);
@@ -473,27 +562,37 @@ bool patchElementFromXmlText(TElement& element, std::string_view fileText, int32
         const std::vector<int32_t> registry = riskIdRegistryContents();
         const bool partialReset = gXmlPartialReset;
         XmlPatchResult scratch;
-        try {
-            XmlPatcher(*trial, mode, scratch, true).Run(root);
-        } catch (const std::exception& error) {
+        const auto undo = [&] {
             restoreRiskIdRegistry(registry);
             gXmlPartialReset = partialReset;
             invalidateXmlPersonCache();
+        };
+        try {
+            progress.at(0);
+            XmlPatcher(*trial, mode, scratch, true, &progress).Run(root);
+        } catch (const PatchCancelled&) {
+            undo();
+            result.failed = true;
+            result.cancelled = true;
+            return true;
+        } catch (const std::exception& error) {
+            undo();
+            progress.cancellable = false;
+            done();
             platform::ui().messageBox(
                 MessageKind::Error, std::string("The element was not patched:\r\r") + error.what(),
                 "", platform::buttons::OK);
             result.failed = true;
             return true;
         }
-        restoreRiskIdRegistry(registry);
-        gXmlPartialReset = partialReset;
-        invalidateXmlPersonCache();
+        undo();
     }
 
+    progress = PatchProgress{&report, 50, 100, false, progress.last};
     gXmlPartialReset = false;
     if (dropped && mode != kXmlWeightMode)
         result.lines.emplace_back("Control characters dropped from the file.");
-    XmlPatcher(element, mode, result, false).Run(root);
+    XmlPatcher(element, mode, result, false, &progress).Run(root);
     invalidateXmlPersonCache();
     if (mode == kXmlWeightMode) {
         weightReport(result);
@@ -502,13 +601,22 @@ bool patchElementFromXmlText(TElement& element, std::string_view fileText, int32
         // Nothing changed: the element is as modified as it was before the file.
         if (!changed) element.modified = modifiedBefore;
     }
+    done();
     return true;
+}
+
+} // namespace
+
+bool patchElementFromXmlText(TElement& element, std::string_view fileText, int32_t mode,
+                             XmlPatchResult& result, const XmlPatchProgress& progress) {
+    std::string text(fileText);
+    return patchText(element, text, mode, result, progress);
 }
 
 namespace {
 
 bool patchFile(TElement& element, const platform::NativePath& path, int32_t mode,
-               XmlPatchResult& result) {
+               XmlPatchResult& result, const XmlPatchProgress& progress) {
     std::string text;
     if (!platform::fileSystem().readFile(path, kMaxPatchFileSize, text)) {
         platform::ui().messageBox(MessageKind::Error, kNotUsable, "", platform::buttons::OK);
@@ -516,27 +624,28 @@ bool patchFile(TElement& element, const platform::NativePath& path, int32_t mode
         result.failed = true;
         return false;
     }
-    if (!patchElementFromXmlText(element, text, mode, result)) return false;
+    if (!patchText(element, text, mode, result, progress)) return false;
     return !result.failed && !result.aborted;
 }
 
 } // namespace
 
 bool ApplyXmlWeightFile(TElement& element, const platform::NativePath& path,
-                        bool resetNotApplicable, XmlPatchResult* result) {
+                        bool resetNotApplicable, XmlPatchResult* result,
+                        const XmlPatchProgress& progress) {
     gXmlResetNotApplicable = resetNotApplicable;
     XmlPatchResult local;
     XmlPatchResult& out = result ? *result : local;
     const int32_t mode =
         platform::upperExtension(path.fileName()) == ".XWGT" ? kXmlWeightMode : kXmlPatchMode;
-    return patchFile(element, path, mode, out);
+    return patchFile(element, path, mode, out, progress);
 }
 
 bool patchElementFromXmlFile(TElement& element, const platform::NativePath& path,
-                             XmlPatchResult& result) {
+                             XmlPatchResult& result, const XmlPatchProgress& progress) {
     result = XmlPatchResult{};
     if (platform::upperExtension(path.fileName()) != ".XML") return false;
-    return patchFile(element, path, kXmlPatchMode, result);
+    return patchFile(element, path, kXmlPatchMode, result, progress);
 }
 
 } // namespace korva

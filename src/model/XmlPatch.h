@@ -9,6 +9,7 @@
 // nothing at all.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,16 @@ namespace korva {
 constexpr int32_t kXmlPatchMode = 1;
 constexpr int32_t kXmlWeightMode = 2;
 
+// The progress of a patch in percent, called as it goes and last with 100; false when the user
+// cancelled. The first half is the trial on a copy of the element, which a cancel ends with
+// nothing changed; the second half is the patch itself, which goes on to the end.
+using XmlPatchProgress = std::function<bool(int32_t percent)>;
+
 struct XmlPatchResult {
     std::vector<std::string> lines; // the results list (the weight report in weight mode)
     bool aborted = false;           // sections passed over: the element has no milestone
     bool failed = false;            // not applied: unreadable file or a value out of range
+    bool cancelled = false;         // not applied: cancelled in the progress window
     // Matched and changed: categories, templates, questions, product risks, problems.
     std::array<int32_t, 5> matched{};
     std::array<int32_t, 5> changed{};
@@ -34,18 +41,19 @@ struct XmlPatchResult {
 // (the error box has been shown). A value out of range shows its message, leaves the element
 // untouched and sets `result.failed`.
 bool patchElementFromXmlText(TElement& element, std::string_view fileText, int32_t mode,
-                             XmlPatchResult& result);
+                             XmlPatchResult& result, const XmlPatchProgress& progress = {});
 
 // Reads the file and patches (mode 2 for a ".xwgt" name, else 1), with `resetNotApplicable`
 // setting the switch that turns N/A answers into Unknown first. False when the file cannot be
 // read or is not usable, when a value was out of range, or when the sections were passed over.
 bool ApplyXmlWeightFile(TElement& element, const platform::NativePath& path,
-                        bool resetNotApplicable, XmlPatchResult* result = nullptr);
+                        bool resetNotApplicable, XmlPatchResult* result = nullptr,
+                        const XmlPatchProgress& progress = {});
 
 // Patches from an ".xml" file in mode 1 without changing the N/A switch; false as above, and
 // for a name that does not end in ".xml".
 bool patchElementFromXmlFile(TElement& element, const platform::NativePath& path,
-                             XmlPatchResult& result);
+                             XmlPatchResult& result, const XmlPatchProgress& progress = {});
 
 // Gives the question a new maximum weight and adapts its answer and score; false when the
 // weight equals the current one.

@@ -433,7 +433,7 @@ void loadWeights(TElement& element, const WeightsDialogHooks& hooks) {
     const std::string extension = platform::upperExtension(name.fileName());
     if (extension == ".XWGT") {
         XmlPatchResult result;
-        ApplyXmlWeightFile(element, name, true, &result);
+        ApplyXmlWeightFile(element, name, true, &result, hooks.progress);
         busy(false);
         if (!result.failed && hooks.showXmlResults)
             hooks.showXmlResults(name.bytes(), result.lines);

@@ -86,6 +86,9 @@ struct WeightsDialogHooks {
         showXmlResults;
     // While a file loads: "Processing..." in place of the buttons, Close disabled.
     std::function<void(bool busy)> setBusy;
+    // The progress of an ".xwgt" file as it is applied, in percent; false when the user
+    // cancelled.
+    std::function<bool(int32_t percent)> progress;
 };
 
 void saveWeights(TElement& element, const WeightsDialogHooks& hooks);

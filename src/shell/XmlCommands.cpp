@@ -117,7 +117,8 @@ void patchCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
         hooks.chooseXmlFile ? hooks.chooseXmlFile("Patch Element File") : std::string();
     if (path.empty()) return;
     XmlPatchResult result;
-    const bool patched = patchElementFromXmlFile(*element, platform::NativePath(path), result);
+    const bool patched =
+        patchElementFromXmlFile(*element, platform::NativePath(path), result, hooks.progress);
     if (!result.failed && hooks.showResults)
         hooks.showResults("Patch Element File", path, result.lines);
     if (!patched) return;

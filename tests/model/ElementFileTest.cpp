@@ -3,6 +3,7 @@
 #include "model/ElementFile.h"
 #include "fixtures/ElementFixtures.h"
 #include "model/ElementFileKey.h"
+#include "model/ElementFileRecords.h"
 #include "model/ModelState.h"
 #include "model/ObjectIds.h"
 #include "model/Scramble.h"
@@ -529,6 +530,28 @@ TEST_F(ElementFile, RunningOutOfMemoryWhileScramblingBehindTheWriterRefusesTheWr
     for (const std::string& image : written) EXPECT_EQ(image, whole);
     EXPECT_GT(refused, 0);
     EXPECT_FALSE(written.empty());
+}
+
+// The scrambling behind the writer takes the bytes before a record's end as final, so records
+// never nest: a record begun inside an open one, or an end that is not the open record's, stops
+// a Debug build where it happens. (Every encode the tests run checks the rule as it goes.)
+TEST(ElementFileWriter, ARecordBegunInsideAnOpenRecordStopsTheDebugBuild) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the rule is checked in the Debug build";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    platform::ByteWriter out;
+    TElement element;
+    TElementFileReport report;
+    element_file::BodyWriter writer{out, element, report, false};
+    const size_t first = writer.beginRecord();
+    writer.endRecord(first);
+    const size_t open = writer.beginRecord(); // one after the other: sound
+    EXPECT_DEATH(writer.beginRecord(), "a record is begun inside an open record");
+    EXPECT_DEATH(writer.endRecord(first), "the record ended is not the one open");
+    writer.endRecord(open);
+    EXPECT_EQ(out.position(), 8u);
+#endif
 }
 
 TEST_F(ElementFile, HeaderLayout) {

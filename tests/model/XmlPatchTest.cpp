@@ -4,10 +4,14 @@
 #include "model/ObjectIds.h"
 #include "model/XmlFields.h"
 #include "platform/FileSystem.h"
+#include "platform/Sanitizers.h"
 #include "platform/TestFileSystems.h"
 #include "platform/UiServices.h"
+#include "support/TestEnv.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace korva;
 
@@ -242,6 +246,100 @@ TEST_F(XmlPatch, AFileNestingAHundredThousandCategoriesIsRefusedAtOnce) {
               "The element was not patched:\r\rMore than 256 categories in a group");
     EXPECT_EQ(element->name, name);
     EXPECT_EQ(element->modified, 0);
+}
+
+// 200 categories nested around templates that hold `notesBytes` of notes in all, each template's
+// notes ending in its number; `templates` takes their count.
+namespace {
+
+std::string deeplyNestedNotes(const TElement& element, size_t notesBytes, size_t& templates) {
+    const TRiskType& group = element.riskTypes[0];
+    const std::string category = std::to_string(group.categories[0]->objectId);
+    const std::string item = std::to_string(group.items.Get(0)->objectId);
+    std::string text = "<xkorva><processrisks>\r\n";
+    for (int i = 0; i < 200; ++i)
+        text += "<category><objectId>" + category + "</objectId><weight>2</weight>\r\n";
+    std::string notes;
+    while (notes.size() < (size_t{60} << 10)) notes += "A line of notes &amp; more. ";
+    templates = 0;
+    for (size_t written = 0; written < notesBytes; written += notes.size(), ++templates) {
+        text += "<template><objectId>" + item + "</objectId><notes>" + notes +
+                std::to_string(templates) + "</notes></template>\r\n";
+    }
+    for (int i = 0; i < 200; ++i) text += "</category>\r\n";
+    return text + "</processrisks></xkorva>\r\n";
+}
+
+} // namespace
+
+// A patch of deeply nested blocks is read in memory of the order of its file: with address space
+// for four times the file and 64 MB more it is applied whole. Read level by level, each level
+// kept a copy of what it enclosed: about 200 times the file.
+TEST_F(XmlPatch, DeeplyNestedBlocksAreReadInMemoryOfTheOrderOfTheFile) {
+#ifdef KORVA_ASAN
+    GTEST_SKIP() << "the address sanitizer reserves address space of its own";
+#endif
+    platform::MemoryFileSystem fs;
+    platform::ScopedFileSystem scoped(fs);
+    size_t templates = 0;
+    const std::string text = deeplyNestedNotes(*element, size_t{6} << 20, templates);
+    fs.createDirectory(platform::NativePath("/w"));
+    ASSERT_TRUE(fs.writeFile(platform::NativePath("/w/nested.xml"), text));
+    const testenv::ChildReport child = testenv::runInChild([&]() -> std::string {
+        const rlimit limit{testenv::addressSpaceInUse() + 4 * text.size() + (64u << 20),
+                           RLIM_INFINITY};
+        ::setrlimit(RLIMIT_AS, &limit);
+        const bool patched =
+            patchElementFromXmlFile(*element, platform::NativePath("/w/nested.xml"), result);
+        const std::string notes(asTemplate(Process().items.Get(0))->notes);
+        std::string report = std::string(patched ? "patched" : "not patched") + ", " +
+                             std::to_string(result.lines.size()) + " lines, notes ending \"" +
+                             notes.substr(notes.size() - std::min<size_t>(notes.size(), 9)) + "\"";
+        for (const auto& call : ui.calls()) report += ", " + call.text;
+        return report;
+    });
+    ASSERT_TRUE(child.exited) << child.text;
+    // A line for the category at each level, one for each template; the last template's notes.
+    const std::string ending = "notes & more. " + std::to_string(templates - 1);
+    EXPECT_EQ(child.text, "patched, " + std::to_string(200 + templates) +
+                              " lines, notes ending \"" + ending.substr(ending.size() - 9) + "\"");
+}
+
+// A patch tells its progress block by block, rising to 100. Cancelled in its first half, the
+// trial on a copy, it changes nothing and shows nothing; from the second half, the patch of the
+// element itself, it goes on to the end.
+TEST_F(XmlPatch, AFileIsPatchedWithItsProgressAndCanBeCancelledBeforeTheElementChanges) {
+    size_t templates = 0;
+    const std::string text = deeplyNestedNotes(*element, size_t{1} << 20, templates);
+    const std::string notes(asTemplate(Process().items.Get(0))->notes);
+    for (const int32_t cancelAt : {0, 30, 60, 101}) {
+        SCOPED_TRACE("cancel at " + std::to_string(cancelAt));
+        element->modified = 0;
+        std::vector<int32_t> calls;
+        const XmlPatchProgress progress = [&](int32_t percent) {
+            calls.push_back(percent);
+            return percent < cancelAt;
+        };
+        ASSERT_TRUE(patchElementFromXmlText(*element, text, kXmlPatchMode, result, progress));
+        EXPECT_TRUE(ui.calls().empty());
+        ASSERT_FALSE(calls.empty());
+        EXPECT_TRUE(std::is_sorted(calls.begin(), calls.end()));
+        EXPECT_EQ(std::adjacent_find(calls.begin(), calls.end()), calls.end()); // each once
+        const bool cancelled = cancelAt <= 50;
+        EXPECT_EQ(result.cancelled, cancelled);
+        EXPECT_EQ(result.failed, cancelled);
+        if (cancelled) {
+            EXPECT_LE(calls.back(), cancelAt + 1);
+            EXPECT_EQ(std::string(asTemplate(Process().items.Get(0))->notes), notes);
+            EXPECT_EQ(element->modified, 0);
+            EXPECT_TRUE(result.lines.empty());
+        } else {
+            EXPECT_EQ(calls.back(), 100);
+            EXPECT_GT(calls.size(), 20u);
+            EXPECT_EQ(result.lines.size(), 200 + templates);
+            EXPECT_EQ(element->modified, 1);
+        }
+    }
 }
 
 // The nesting is counted as the reader counts elements: any case, with attributes, closed by

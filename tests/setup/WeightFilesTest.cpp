@@ -327,6 +327,12 @@ TEST_F(WeightFilesTest, SaveResetLoadBringsTheWeightsBack) {
     };
     std::vector<bool> busy;
     hooks.setBusy = [&busy](bool on) { busy.push_back(on); };
+    std::vector<int32_t> progress;
+    bool cancel = false;
+    hooks.progress = [&](int32_t percent) {
+        progress.push_back(percent);
+        return !cancel;
+    };
 
     saveWeights(*element, hooks);
     ResetAllWeights(*element);
@@ -339,6 +345,18 @@ TEST_F(WeightFilesTest, SaveResetLoadBringsTheWeightsBack) {
     EXPECT_EQ(element->riskTypes[2].weight, 3);
     ASSERT_FALSE(results.empty());
     EXPECT_EQ(results[0], "Weight file applied!");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 100);
+
+    // Cancelled in the progress window, the file changes nothing and shows no results.
+    ResetAllWeights(*element);
+    results.clear();
+    cancel = true;
+    chooser.names.push_back(path);
+    loadWeights(*element, hooks);
+    EXPECT_EQ(questionAt(*element, 0).maxWeight, 10);
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(busy, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST_F(WeightFilesTest, LoadGoesByExtensionAndDeleteTakesOnlyWeightFiles) {
