@@ -217,9 +217,8 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     window->setWindowTitle(platform::fromCp1252(ProgramCaption));
     SetTitle(app, ApplicationTitle());
 
-    // 9-10: the exception dialog with the link map beside the program, and the handler that
-    // every exception escaping an event handler reaches.
-    InitExceptionDialog("korva4.map");
+    // 9-10: the handler that every exception escaping an event handler reaches. Its dialog,
+    // with the link map beside the program, is made with the other hidden windows below.
     installApplicationExceptionHandler([receiver = window.get()](const TCaughtException& error) {
         receiver->AppException(error);
     });
@@ -243,8 +242,16 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     // 13: the emergency-halt window, hidden until the program's file is lost; the file's path
     // is taken now, while it surely exists.
     programFilePath();
-    TfrmEmergencyHalt emergencyHalt;
-    window->setEmergencyHaltWindow(&emergencyHalt);
+    std::unique_ptr<TfrmEmergencyHalt> emergencyHalt;
+    // The exception dialog and the emergency-halt window stay hidden until they are needed, so
+    // the first picture of the main window does not wait for them (their icons and fonts are
+    // read as they are made): they are made right after it, as the editors are. An exception
+    // before then makes its dialog when it is shown.
+    const auto createHiddenWindows = [&window, &emergencyHalt] {
+        InitExceptionDialog("korva4.map");
+        emergencyHalt = std::make_unique<TfrmEmergencyHalt>();
+        window->setEmergencyHaltWindow(emergencyHalt.get());
+    };
 
     // 15: the splash goes.
     splash->close();
@@ -263,8 +270,10 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     installLookupDialogs();
     registerMainWindowCommands(*window);
     if (startsMinimised) {
+        createHiddenWindows();
         createEditors();
     } else {
+        window->afterFirstPaint(createHiddenWindows);
         window->afterFirstPaint(createEditors);
     }
     window->holdCommandStates(false);
