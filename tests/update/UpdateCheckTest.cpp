@@ -317,8 +317,9 @@ TEST_F(UpdateCheckTest, ARefusedServerDescriptionLeavesTheEarlierLocalOneAsItWas
         UpdateCheck check(env);
         check.lookForUpdates();
         // Each is said (the stray additional file is skipped without a word, as ever).
-        if (std::string_view(c.what) != "additional file outside")
+        if (std::string_view(c.what) != "additional file outside") {
             EXPECT_FALSE(check.refusedPackages().empty() && check.failure().empty());
+        }
         EXPECT_EQ(testenv::readBytes(mainPath), mainBefore);
         EXPECT_EQ(testenv::readBytes(extraPath), extraBefore);
     }
