@@ -174,7 +174,8 @@ inline constexpr ServiceKey<bool(int32_t kind)> kReportKindAvailable{"reports.ki
 // window's print tool button of that kind opens it with that destination next.
 inline constexpr ServiceKey<void(int32_t kind, int32_t destination)> kReportDialogClosed{
     "reports.dialogClosed"};
-// Shows a line of code-page text on the main window's status line (where a report's file went).
+// Shows a line of code-page text on the main window's status line (where a report's file went),
+// in the line's own colour: it is no warning.
 inline constexpr ServiceKey<void(const std::string& text)> kShowStatusNote{"shell.statusNote"};
 
 // Delivers an HTML report to a report target ("<SCREEN>", "PREVIEW:" + file name, "<PRINTER>" or

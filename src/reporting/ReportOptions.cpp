@@ -314,4 +314,16 @@ void resetReportOptions() {
     gPptTemplateUsed = false;
 }
 
+std::string reportFileWrittenNote(const std::string& file) {
+    const size_t slash = file.find_last_of('/');
+    const size_t dot = file.rfind('.');
+    std::string extension;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        extension = platform::toAsciiLower(file.substr(dot));
+    const char* what = extension == ".pdf"                           ? "PDF file written: "
+                       : extension == ".pptx" || extension == ".ppt" ? "Presentation file written: "
+                                                                     : "File written: ";
+    return what + file;
+}
+
 } // namespace korva

@@ -67,9 +67,12 @@ struct TReportOpts {
 // The file on disk an output file name names: the options and the dialogs hold it as code-page
 // text, the disk as its bytes.
 platform::NativePath outputFilePath(std::string_view fileName);
-// Told the full name (code-page text) of each PDF file a report wrote, for the status line;
-// nobody by default (resetReportingState clears it).
+// Told the full name (code-page text) of each file a report wrote (a PDF file, a presentation),
+// for the status line; nobody by default (resetReportingState clears it).
 extern std::function<void(const std::string& file)> gReportFileWritten;
+// What the status line says of a file a report wrote: "PDF file written: " or "Presentation
+// file written: " by its extension, else "File written: ", and its full name.
+std::string reportFileWrittenNote(const std::string& file);
 
 // The point sizes the report dialog offers; fontSizeIndex is a position in this list.
 inline constexpr std::array<int32_t, 23> kReportFontSizes = {

@@ -162,9 +162,10 @@ void MainWorkspace::setSystemFile(const platform::NativePath& path, bool modifie
     notify(&WorkspaceObserver::systemChanged);
 }
 
-void MainWorkspace::setStatusNote(std::string note) {
-    if (note == statusNote_) return;
+void MainWorkspace::setStatusNote(std::string note, bool warning) {
+    if (note == statusNote_ && warning == statusNoteIsWarning_) return;
     statusNote_ = std::move(note);
+    statusNoteIsWarning_ = warning;
     notify(&WorkspaceObserver::statusNoteChanged);
 }
 

@@ -127,9 +127,11 @@ public:
     void setWarningPanelFlags(uint8_t flags);
 
     // A line the status panel shows until it is cleared (an autosave that could not write, in
-    // code-page text); empty for none.
+    // code-page text); empty for none. A warning is drawn in the warning colour, a plain note
+    // (where a report's file went) in the line's own.
     const std::string& statusNote() const { return statusNote_; }
-    void setStatusNote(std::string note);
+    bool statusNoteIsWarning() const { return statusNoteIsWarning_; }
+    void setStatusNote(std::string note, bool warning = true);
 
     // Sum of the open elements' row counts after the last refresh.
     int32_t totalRows() const { return totalRows_; }
@@ -258,6 +260,7 @@ private:
     bool systemReadOnly_ = false;
     uint8_t warningPanelFlags_ = 0;
     std::string statusNote_;
+    bool statusNoteIsWarning_ = true;
     int32_t totalRows_ = 0;
     bool firstShowOver_ = false;
     bool openingStartFiles_ = false;

@@ -588,8 +588,9 @@ bool PptExport::FinishPowerPointExport(bool cancelled, bool view) {
         if (!written) {
             errorBox("Unable to create output file!\r\r[ " + platform::pathText(outputFile_) +
                      " ]\r\r" + platform::toCp1252(error));
-        } else if (view) {
-            OfferToViewFile(outputFile_, "Presentation", "your presentation program");
+        } else {
+            if (gReportFileWritten) gReportFileWritten(platform::pathText(outputFile_));
+            if (view) OfferToViewFile(outputFile_, "Presentation", "your presentation program");
         }
     }
     package_ = Package();

@@ -37,6 +37,7 @@
 #include "reporting/SummaryReport.h"
 #include "reporting/qt/DetailedReportRun.h"
 #include "reporting/qt/QtReportHost.h"
+#include "reporting/qt/ReportExportDialog.h"
 #include "reporting/qt/ReportPainter.h"
 #include "reporting/qt/ReportPrintJob.h"
 
@@ -418,19 +419,25 @@ void TdlgReportOpts::getOutputFileDLGClick() {
     const bool detailed = kind_ == rkDetailed;
     const std::string expected = detailed ? expectedExtension_ : std::string(".pptx");
     const QString filter = detailed ? outputFilter_ : QStringLiteral("Presentation File (*.pptx)");
-    const SaveFileDialog dialog =
-        saveFileDialog ? saveFileDialog : [this, filter](const std::string& offered) {
-            QString folder =
-                platform::fromCp1252(reportOptions(static_cast<ReportKind>(kind_)).directory);
-            if (!offered.empty()) folder += QStringLiteral("/") + platform::fromCp1252(offered);
-            return platform::toCp1252(
-                QFileDialog::getSaveFileName(this, QStringLiteral("Select Output File"), folder,
-                                             filter, nullptr, QFileDialog::DontConfirmOverwrite));
+    const SaveFileDialog choose =
+        saveFileDialog ? saveFileDialog : [this, filter, expected](const std::string& start) {
+            return runReportFileDialog(this, QStringLiteral("Select Output File"), start, filter,
+                                       platform::fromCp1252(expected.substr(1)));
         };
+    // The dialog starts with the file's name, or the report's, where the last report file went,
+    // else in the kind's own folder, else where reports go.
+    const SaveFileDialog dialog = [this, &choose, &expected](const std::string& offered) {
+        const std::string chosen =
+            choose(reportFileDialogStart(offered, captionOf(kind_), expected, directory_));
+        rememberReportFileFolder(chosen);
+        return chosen;
+    };
     const std::string file =
         chooseReportOutputFile(platform::toCp1252(FileNameLBL->text()), expected, dialog);
     if (file.empty()) return;
     FileNameLBL->setText(platform::fromCp1252(file));
+    if (const size_t slash = file.find_last_of('/'); slash != std::string::npos)
+        directory_ = file.substr(0, slash);
     fileChosen_ = true;
 }
 
@@ -456,6 +463,7 @@ void TdlgReportOpts::loadReportOpts(const TReportOpts& opts) {
     btnBoldfont->setChecked(reportBold(opts));
     btnItalicFont->setChecked(reportItalic(opts));
     FileNameLBL->setText(platform::fromCp1252(opts.fileName));
+    directory_ = opts.directory;
     allElementsCB->setChecked(opts.includeAll);
     CurrentElementCB->setChecked(!opts.includeAll);
     ColorCB->setChecked(opts.color);
@@ -489,6 +497,7 @@ void TdlgReportOpts::saveReportOpts(TReportOpts& opts) const {
     opts.fontStyle = static_cast<uint8_t>((btnBoldfont->isChecked() ? kFontStyleBold : 0) |
                                           (btnItalicFont->isChecked() ? kFontStyleItalic : 0));
     opts.fileName = platform::toCp1252(FileNameLBL->text());
+    opts.directory = directory_;
     opts.includeAll = allElementsCB->isChecked();
     opts.color = ColorCB->isChecked();
     opts.categoryBreakLevel =

@@ -65,7 +65,8 @@ public:
     void getOutputFileDLGClick();
     void checkForLetterSizePaper();
 
-    // The save dialog of the output-file choice; empty: the desktop's (tests replace it).
+    // The save dialog of the output-file choice: it gets the file it starts with, folder and
+    // name; empty: the toolkit's (tests replace it).
     SaveFileDialog saveFileDialog;
 
     QLineEdit* TitleEdit = nullptr;
@@ -127,6 +128,8 @@ private:
     int32_t kind_;
     int32_t destination_ = 1;
     bool fileChosen_ = false;
+    // The folder of the kind's last output file (its options' `directory`).
+    std::string directory_;
     std::string layoutFileName_;
     std::string expectedExtension_ = ".rtf";
     QString outputFilter_ = QStringLiteral("Rich-text Files (*.rtf)");

@@ -111,7 +111,7 @@ QString reportPrinterName(const std::string& reportName) {
            QDir::toNativeSeparators(reportPdfFile(printer, reportName));
 }
 
-QString proposedPdfFileName(const QString& folder, const std::string& reportName) {
+QString reportFileStem(const std::string& reportName) {
     QString name = platform::fromCp1252(reportName).trimmed();
     for (QChar& c : name) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
@@ -119,7 +119,11 @@ QString proposedPdfFileName(const QString& folder, const std::string& reportName
     }
     while (name.startsWith(QLatin1Char('.'))) name.remove(0, 1);
     if (name.isEmpty()) name = QStringLiteral("Korva4 report");
-    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+    return name;
+}
+
+QString proposedPdfFileName(const QString& folder, const std::string& reportName) {
+    return QDir(folder).filePath(reportFileStem(reportName) + QStringLiteral(".pdf"));
 }
 
 QtReportHost::QtReportHost(std::string reportName) : reportName_(std::move(reportName)) {}

@@ -48,6 +48,9 @@ void resetReportPrinting();
 // The PDF file a report proposes in `folder`: the report's name (code-page text, "Risk Detail
 // Report") with ".pdf", characters that cannot stand in a file name replaced by "_".
 QString proposedPdfFileName(const QString& folder, const std::string& reportName);
+// The name part of a file a report proposes: its name trimmed, "/", "\" and control characters
+// as "_", leading dots left out (never a hidden file); "Korva4 report" when nothing is left.
+QString reportFileStem(const std::string& reportName);
 
 class QtReportHost : public ReportHost {
 public:

@@ -17,28 +17,32 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include "controls/qt/FileIconsByName.h"
 #include "platform/FileSystem.h"
+#include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
+#include "reporting/qt/QtReportHost.h"
 
 namespace korva {
 
 namespace {
 
-std::string desktopSaveDialog(QWidget* parent, const std::string& offered) {
-    QString start = platform::fromCp1252(offered);
-    if (!start.isEmpty() && !start.endsWith(QLatin1String(".pptx"), Qt::CaseInsensitive)) {
-        const qsizetype dot = start.lastIndexOf(QLatin1Char('.'));
-        if (dot > start.lastIndexOf(QLatin1Char('/'))) start.truncate(dot);
-        start += QStringLiteral(".pptx");
-    }
-    QFileDialog dialog(parent, QStringLiteral("Export"), start,
-                       QStringLiteral("Presentation File (*.pptx)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("pptx"));
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return platform::toCp1252(dialog.selectedFiles().constFirst());
+// A folder named in full that is there ("." and other relative names say nothing of where).
+bool isFolder(const std::string& folder) {
+    return !folder.empty() && folder.front() == '/' &&
+           platform::fileSystem().isDirectory(platform::nativePath(platform::fromCp1252(folder)));
+}
+
+// The name with `extension` in place of its own (after its last "." past the folder).
+std::string withExtension(std::string name, const std::string& extension) {
+    if (extension.empty() ||
+        platform::toAsciiLower(name).ends_with(platform::toAsciiLower(extension)))
+        return name;
+    const size_t dot = name.rfind('.');
+    const size_t slash = name.find_last_of('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) name.erase(dot);
+    return name + extension;
 }
 
 } // namespace
@@ -128,24 +132,56 @@ void TfrmReportsExportDlg::setFilename(const std::string& name) {
     okKeyLabel->setEnabled(!trimmed.empty());
 }
 
-static std::string reportsFolder() {
-    // Where the reports' own files go: the desktop's documents folder.
+std::string reportsFolder() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::homePath();
     return platform::toCp1252(folder);
 }
 
+std::string reportFileDialogStart(const std::string& offered, const std::string& reportName,
+                                  const std::string& extension, const std::string& kindFolder) {
+    std::string name = offered;
+    if (name.empty() || name.back() == '/')
+        name += platform::toCp1252(reportFileStem(reportName)) + extension;
+    if (name.find('/') != std::string::npos) return name;
+    const std::string& last = lastExportFolder();
+    const std::string folder = isFolder(last)         ? last
+                               : isFolder(kindFolder) ? kindFolder
+                                                      : reportsFolder();
+    return exportDialogStart(name, folder, reportsFolder());
+}
+
+void rememberReportFileFolder(const std::string& chosen) {
+    if (const size_t slash = chosen.find_last_of('/'); slash != std::string::npos)
+        lastExportFolder() = chosen.substr(0, slash + 1);
+}
+
+std::string runReportFileDialog(QWidget* parent, const QString& caption, const std::string& start,
+                                const QString& filter, const QString& suffix) {
+    QFileDialog dialog(parent, caption, platform::fromCp1252(start), filter);
+    useFileIconsByName(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return platform::toCp1252(dialog.selectedFiles().constFirst());
+}
+
 void TfrmReportsExportDlg::selectFile() {
-    const auto choose = saveFileDialog ? saveFileDialog : [this](const std::string& offered) {
-        return desktopSaveDialog(this, offered);
+    const auto choose = saveFileDialog ? saveFileDialog : [this](const std::string& start) {
+        return runReportFileDialog(this, QStringLiteral("Export"), start,
+                                   QStringLiteral("Presentation File (*.pptx)"),
+                                   QStringLiteral("pptx"));
     };
-    // The dialog starts where the last export went, else where reports go; never in whatever
-    // folder the program happened to be started from.
-    const auto dialog = [&choose](const std::string& offered) {
-        const std::string chosen =
-            choose(exportDialogStart(offered, lastExportFolder(), reportsFolder()));
-        if (const size_t slash = chosen.find_last_of('/'); slash != std::string::npos)
-            lastExportFolder() = chosen.substr(0, slash + 1);
+    // The dialog starts with the current file, or with the report's name where the last report
+    // file went, else where reports go; never in whatever folder the program happened to be
+    // started from, never with a name that is only an extension.
+    const auto dialog = [this, &choose](const std::string& offered) {
+        const std::string start = reportFileDialogStart(
+            offered.empty() ? offered : withExtension(offered, ".pptx"), reportName, ".pptx");
+        const std::string chosen = choose(start);
+        rememberReportFileFolder(chosen);
         return chosen;
     };
     const std::string chosen = ChooseExportFile(
@@ -220,9 +256,11 @@ bool TfrmReportsExportDlg::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool ShowExportDialog(TExportOpts& opts, QWidget* parent,
-                      const std::function<std::string(const std::string&)>& saveFileDialog) {
+                      const std::function<std::string(const std::string&)>& saveFileDialog,
+                      const std::string& reportName) {
     TfrmReportsExportDlg dialog(opts, parent);
     dialog.saveFileDialog = saveFileDialog;
+    dialog.reportName = reportName;
     if (dialog.fileName().empty()) {
         dialog.selectFile();
         if (dialog.fileName().empty()) return false;

@@ -357,7 +357,9 @@ void TfrmReport::exportReport() {
     opts.fromPage = 1;
     opts.toPage = count_;
     opts.pageCount = count_;
-    if (!ShowExportDialog(opts, this, saveFileDialog)) return;
+    const auto* host = dynamic_cast<const QtReportHost*>(&report_.host());
+    if (!ShowExportDialog(opts, this, saveFileDialog, host ? host->reportName() : std::string()))
+        return;
     if (!exportPages(opts)) return;
     // Every page went: the viewer closes, and the engine offers to open the file.
     for (int i = 0; i < 3; ++i) QApplication::processEvents();

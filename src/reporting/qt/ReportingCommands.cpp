@@ -79,10 +79,10 @@ std::string reportCaption(int32_t kind) {
 
 void registerReporting(Workspace& workspace) {
     Workspace* w = &workspace;
-    // Where a report's PDF file went is said on the status line, with its full name.
+    // Where a report's file went is said on the status line, with its full name.
     gReportFileWritten = [w](const std::string& file) {
         if (const auto show = w->services().find(service::kShowStatusNote))
-            show("PDF file written: " + file);
+            show(reportFileWrittenNote(file));
     };
     for (int32_t kind = rkDetailed; kind <= rkOverview; ++kind) {
         // A report whose generator is not built keeps its commands unavailable.

@@ -500,6 +500,8 @@ void Tmain::warningsChanged() {
 void Tmain::statusNoteChanged() {
     const std::string& note = workspace_.statusNote();
     lblStatusNote->setNote(platform::fromCp1252(note));
+    lblStatusNote->setStyleSheet(
+        workspace_.statusNoteIsWarning() ? QStringLiteral("color: #c00000;") : QString());
     lblStatusNote->setVisible(!note.empty());
     // While a note is shown, the current element's name takes only its own width and the note
     // the rest of the line.

@@ -155,8 +155,9 @@ void Tmain::registerWindowCommands() {
                                       if (map->buttonRun == kind)
                                           rememberButtonDestination(*map, kind, destination);
                                   });
+    // Where a report's file went is news, not a warning.
     workspace_.services().provide(service::kShowStatusNote, [this](const std::string& text) {
-        workspace_.setStatusNote(text);
+        workspace_.setStatusNote(text, false);
     });
 }
 
@@ -459,7 +460,6 @@ QFrame* Tmain::buildStatusPanel(QWidget* central) {
     status->addWidget(CurrentElementLBL, 1);
     lblStatusNote = new StatusNoteLabel(pnlStatus);
     lblStatusNote->setObjectName(QStringLiteral("lblStatusNote"));
-    lblStatusNote->setStyleSheet(QStringLiteral("color: #c00000;"));
     lblStatusNote->hide();
     status->addWidget(lblStatusNote, 1);
     pnlGlobalSummary = new QFrame(pnlStatus);

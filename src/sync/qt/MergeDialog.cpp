@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -13,11 +14,13 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "controls/qt/FileIconsByName.h"
 #include "controls/qt/FormSaver.h"
 #include "model/References.h"
 #include "model/Settings.h"
@@ -41,10 +44,20 @@ namespace {
 
 constexpr const char* kTemplateName = "tmpl_mergerpt.html";
 
-std::vector<std::string> ChooseExtractFiles(QWidget* parent) {
+// The extract files are looked for beside the master's file (where they are made and sent back
+// to), else in the documents folder; never in whatever folder the program was started from.
+std::vector<std::string> ChooseExtractFiles(QWidget* parent, const platform::NativePath& master) {
     QFileDialog dialog(parent, QStringLiteral("Select extract file(s) to merge:"));
     dialog.setObjectName(QStringLiteral("OpenDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    useFileIconsByName(dialog);
+    const platform::NativePath beside = master.empty() ? master : master.folder();
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!beside.empty() && beside.bytes().front() == '/' &&
+        platform::fileSystem().isDirectory(beside))
+        folder = platform::displayPath(beside);
+    else if (folder.isEmpty() || !platform::fileSystem().isDirectory(platform::nativePath(folder)))
+        folder = QDir::homePath();
+    dialog.setDirectory(folder);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setNameFilter(QStringLiteral("Korva 4.0 Extract File (*.k4x)"));
@@ -59,7 +72,7 @@ std::vector<std::string> ChooseExtractFiles(QWidget* parent) {
 std::string ChooseReportFile(QWidget* parent) {
     QFileDialog dialog(parent, QStringLiteral("Save Merge Report as:"));
     dialog.setObjectName(QStringLiteral("SaveDialog"));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    useFileIconsByName(dialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite); // asked below in the program's words
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -180,7 +193,8 @@ TfrmMerge::TfrmMerge(const OpenElements& elements, std::unique_ptr<TElement>& ma
     setWindowTitle(QStringLiteral("Merge Extracted Data Files (") +
                    platform::fromCp1252(master->name) + QStringLiteral(")"));
     chooseExtractFiles = [this] {
-        return gChooseExtractFilesHook ? gChooseExtractFilesHook() : ChooseExtractFiles(this);
+        return gChooseExtractFilesHook ? gChooseExtractFilesHook()
+                                       : ChooseExtractFiles(this, master_->fileName);
     };
     chooseReportFile = [this] { return ChooseReportFile(this); };
 

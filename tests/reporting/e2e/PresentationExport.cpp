@@ -6,6 +6,8 @@
 // exported file, whose page count must match the viewer's. The exit code is the number of
 // failed checks.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPixmap>
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "controls/qt/ApplicationExceptions.h"
 #include "model/DemoProgramme.h"
@@ -37,6 +40,7 @@
 #include "shell/Workspace.h"
 #include "shell/qt/Korva4Program.h"
 #include "shell/qt/MainWindow.h"
+#include "shell/qt/StatusNoteLabel.h"
 #include "support/TestEnv.h"
 
 using namespace korva;
@@ -86,6 +90,23 @@ QString Run(const QString& program, const QStringList& args, int ms = 60000) {
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+// The desktop's documents folder, else the home folder.
+std::string whereReportsGo() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return (!documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath())
+        .toStdString();
+}
+
+// The status line names the file just written, in its own colour: it is no warning.
+void checkStatusLineNames(Tmain& window, const std::string& file) {
+    QApplication::processEvents();
+    const std::string note = window.workspace().statusNote();
+    Check(note == "Presentation file written: " + file,
+          "the status line names the presentation written (" + note + ")");
+    Check(!window.statusNoteLabel()->styleSheet().contains(QStringLiteral("#c00000")),
+          "in the status line's own colour, not the warning colour");
+}
+
 void exportThroughTheMenu(Tmain& window) {
     const std::string file = gFolder + "/e2e-risk-matrix.pptx";
     std::filesystem::remove(file);
@@ -95,14 +116,28 @@ void exportThroughTheMenu(Tmain& window) {
         if (dialog == nullptr) return;
         Check(dialog->windowTitle() == QStringLiteral("Export Risk Matrix Report"),
               "its caption is Export Risk Matrix Report");
-        dialog->saveFileDialog = [file](const std::string&) { return file; };
+        // A new user's first choice starts where reports go, with the report's name; the next
+        // one in the folder chosen, with the file's name.
+        std::vector<std::string> starts;
+        dialog->saveFileDialog = [file, &starts](const std::string& start) {
+            starts.push_back(start);
+            return file;
+        };
         dialog->getOutputFileDLGClick();
+        dialog->getOutputFileDLGClick();
+        Check(starts.size() == 2 && starts[0] == whereReportsGo() + "/Risk Matrix Report.pptx",
+              "Select Output File starts where reports go with the report's name (" +
+                  (starts.empty() ? std::string() : starts[0]) + ")");
+        Check(starts.size() == 2 && starts[1] == file,
+              "and then in the folder chosen last (" +
+                  (starts.size() < 2 ? std::string() : starts[1]) + ")");
         Shot("pptx-print-report-dialog.png");
         dialog->OKBtnClick();
     });
     window.workspace().commands().trigger(command::kExportMatrix);
     Check(std::filesystem::exists(file), "the presentation file is written");
     gMenuSlides = slideCount(file);
+    checkStatusLineNames(window, file);
 }
 
 void previewAndExportARange(Tmain& window) {
@@ -117,7 +152,11 @@ void previewAndExportARange(Tmain& window) {
             Check(viewer != nullptr, "the View Report window is open");
             if (viewer == nullptr) return;
             gViewerPages = viewer->pageCount();
-            viewer->saveFileDialog = [file](const std::string&) { return file; };
+            viewer->saveFileDialog = [file](const std::string& start) {
+                Check(start == gFolder + "/e2e-risk-matrix.pptx",
+                      "the viewer's Export offers the file exported last (" + start + ")");
+                return file;
+            };
             QTimer::singleShot(800, [] {
                 auto* exportDialog = Active<TfrmReportsExportDlg>();
                 Check(exportDialog != nullptr, "the Export dialog is open");
@@ -137,6 +176,7 @@ void previewAndExportARange(Tmain& window) {
     window.workspace().commands().trigger(command::kPrintMatrix);
     Check(slideCount(file) == 2,
           "pages 2-3 from the viewer give two slides (" + std::to_string(slideCount(file)) + ")");
+    checkStatusLineNames(window, file);
 }
 
 } // namespace

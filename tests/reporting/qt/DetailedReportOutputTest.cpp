@@ -476,7 +476,7 @@ TEST_F(DetailedReportOutput, PrintReportDialogOffersTheLayoutsFilterAndHelp) {
         return std::string();
     };
     dialog.getOutputFileDLGClick();
-    EXPECT_EQ(offered, "report.html");
+    EXPECT_TRUE(offered.ends_with("/report.html")) << offered; // in the folder reports go to
     TReportOpts saved;
     dialog.saveReportOpts(saved);
     EXPECT_EQ(saved.layoutIndex, web);

@@ -30,6 +30,7 @@
 #include "reporting/OverviewReport.h"
 #include "reporting/PptExportRules.h"
 #include "reporting/ReportOptions.h"
+#include "reporting/ReportingState.h"
 #include "reporting/RiskDetailReport.h"
 #include "reporting/SummaryReport.h"
 #include "reporting/qt/PptExport.h"
@@ -930,38 +931,82 @@ TEST_F(PptExportTest, ExportDialogRangeAndFile) {
     EXPECT_FALSE(single.fromEdit->isEnabled());
 }
 
-// The file dialog of the viewer's Export starts where reports go, not in the folder the program
-// was started from, and after a choice in the folder chosen last.
-TEST_F(PptExportTest, ExportFileDialogStartsWhereReportsGoThenInTheLastFolder) {
+// The file dialogs of the viewer's Export and of the Print Report dialog start where reports go,
+// not in the folder the program was started from, with the report's name; after a choice in
+// either, both start in the folder chosen last.
+TEST_F(PptExportTest, ExportFileDialogsStartWhereReportsGoThenInTheLastFolder) {
+    resetReportingState();
     QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     ASSERT_TRUE(QDir().mkpath(documents));
+    const std::string docs = platform::toCp1252(documents) + "/";
     TExportOpts opts;
     opts.pageCount = 1;
     std::vector<std::string> offered;
-    std::string pick = out + "deck.pptx";
+    std::string pick;
     const auto dialog = [&](const std::string& start) {
         offered.push_back(start);
         return pick;
     };
-    TfrmReportsExportDlg first(opts);
-    first.saveFileDialog = dialog;
-    first.selectFile();
-    ASSERT_EQ(offered.size(), 1u);
-    EXPECT_EQ(offered[0], platform::toCp1252(documents) + "/");
-    EXPECT_EQ(first.fileName(), out + "deck.pptx");
+    // Nothing chosen yet: the report's name where reports go, never a bare ".pptx".
+    TfrmReportsExportDlg unnamed(opts);
+    unnamed.saveFileDialog = dialog;
+    unnamed.selectFile();
+    unnamed.reportName = "Risk Matrix Report";
+    unnamed.selectFile();
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[0], docs + "Korva4 report.pptx");
+    EXPECT_EQ(offered[1], docs + "Risk Matrix Report.pptx");
 
+    ReportDialogServices services;
+    TdlgReportOpts print(rkSummary, 0, services);
+    print.saveFileDialog = dialog;
+    print.FileNameLBL->clear();
+    pick = out + "deck.pptx";
+    print.getOutputFileDLGClick();
+    ASSERT_EQ(offered.size(), 3u);
+    EXPECT_EQ(offered[2], docs + "Summary Report.pptx");
+    EXPECT_EQ(print.FileNameLBL->text(), QString::fromStdString(out + "deck.pptx"));
+    // The kind keeps the folder of its file for the next session.
+    TReportOpts saved;
+    print.saveReportOpts(saved);
+    EXPECT_EQ(saved.directory + "/", out);
+
+    // Then both start in the folder chosen last, the viewer's with its file's name.
+    pick.clear(); // cancelled
     TfrmReportsExportDlg second(opts);
     second.saveFileDialog = dialog;
-    pick.clear(); // cancelled
+    second.reportName = "Summary Report";
     second.selectFile();
-    ASSERT_EQ(offered.size(), 2u);
-    EXPECT_EQ(offered[1], out);
+    TdlgReportOpts matrix(rkRiskMatrix, 0, services);
+    matrix.saveFileDialog = dialog;
+    matrix.FileNameLBL->clear();
+    matrix.getOutputFileDLGClick();
+    ASSERT_EQ(offered.size(), 5u);
+    EXPECT_EQ(offered[3], out + "Summary Report.pptx");
+    EXPECT_EQ(offered[4], out + "Risk Matrix Report.pptx");
     // A name with its folder starts there.
     opts.fileName = "/elsewhere/old.pptx";
     TfrmReportsExportDlg third(opts);
     third.saveFileDialog = dialog;
     third.selectFile();
     EXPECT_EQ(offered.back(), "/elsewhere/old.pptx");
+
+    // A kind's folder from an earlier session is used while the session has none, and only
+    // while it is there.
+    resetReportingState();
+    TReportOpts earlier = reportOptions(rkOverview);
+    earlier.directory = out.substr(0, out.size() - 1);
+    earlier.fileName.clear();
+    TdlgReportOpts overview(rkOverview, 0, services);
+    overview.loadReportOpts(earlier);
+    overview.saveFileDialog = dialog;
+    overview.getOutputFileDLGClick();
+    EXPECT_EQ(offered.back(), out + "Overview Report.pptx");
+    earlier.directory = out + "gone";
+    overview.loadReportOpts(earlier);
+    overview.getOutputFileDLGClick();
+    EXPECT_EQ(offered.back(), docs + "Overview Report.pptx");
+    resetReportingState();
 }
 
 TEST_F(PptExportTest, PrintReportDialogExportsPresentations) {

@@ -293,6 +293,16 @@ TEST_F(ProgramRegistrationTest, TheStatusLineSaysWhereAReportsPdfFileWasWritten)
     EXPECT_EQ(program.window->statusNoteLabel()->note(), written);
     EXPECT_EQ(program.window->statusNoteLabel()->toolTip(), written);
     EXPECT_TRUE(program.window->statusNoteLabel()->isVisibleTo(&*program.window));
+    // The next file written replaces it, whatever its kind; news is drawn in the line's own
+    // colour, a warning (an autosave that could not write) in the warning colour.
+    gReportFileWritten("/home/u/Documents/Summary Report.pptx");
+    EXPECT_EQ(program.window->statusNoteLabel()->note(),
+              QStringLiteral("Presentation file written: /home/u/Documents/Summary Report.pptx"));
+    EXPECT_FALSE(
+        program.window->statusNoteLabel()->styleSheet().contains(QStringLiteral("#c00000")));
+    program.window->workspace().setStatusNote("Autosave: No space left on device");
+    EXPECT_TRUE(
+        program.window->statusNoteLabel()->styleSheet().contains(QStringLiteral("#c00000")));
 }
 
 // The rules of the element commands over fixture elements: open modes, file types, server

@@ -2,14 +2,17 @@
 // with its progress lines, the file list's drops, the merge with its report, Save, Cancel and
 // a missing template.
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "OfflineFixture.h"
+#include "controls/qt/FileIconsByName.h"
 #include "model/ElementFile.h"
 #include "model/UteqText.h"
 #include "platform/FileSystem.h"
@@ -60,6 +63,23 @@ TEST_F(OfflineDialogs, AutoExtractCutsTheRootWarnsAndWritesWithProgressLines) {
     EXPECT_TRUE(memo.contains(QStringLiteral("-no data-")));
     EXPECT_TRUE(platform::fileSystem().exists(N(ExtractPath(2, "Out"))));
     EXPECT_TRUE(dialog.okButton()->isEnabled());
+}
+
+TEST_F(OfflineDialogs, AddingExtractsLooksBesideTheMaster) {
+    ASSERT_EQ(masterSlot()->fileName.bytes(), folder_ + "Plant.K4m");
+    TfrmMerge dialog(openList(), masterSlot());
+    QString shown;
+    bool namesOnly = false;
+    QTimer::singleShot(0, [&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (files == nullptr) return;
+        shown = files->directory().absolutePath() + "/";
+        namesOnly = files->iconProvider() == korva::fileIconsByName();
+        files->reject();
+    });
+    EXPECT_TRUE(dialog.chooseExtractFiles().empty());
+    EXPECT_EQ(shown.toStdString(), folder_);
+    EXPECT_TRUE(namesOnly);
 }
 
 TEST_F(OfflineDialogs, DroppedExtractsGoInReverseOrderFromTheLineDroppedOn) {
