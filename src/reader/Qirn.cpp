@@ -372,6 +372,30 @@ bool TQIRN::indexMatchesText(const Handbook& book, uint32_t module, const Prepar
     return distinct == expected;
 }
 
+void TQIRN::addEntryPlaces(const PreparedModule& kept) {
+    const std::vector<int32_t>& ordinals = kept.byLetters.ordinals;
+    for (const WordPlace& place : places_) {
+        EntryPlaces& entry = entryPlaces_[place.entry];
+        const auto first = ordinals.begin() + place.from;
+        const auto last = ordinals.begin() + place.to;
+        preparedBytes_ += sizeof(int32_t) * (place.to - place.from + 2);
+        // Mostly after the modules there; a module kept after a later one goes in between.
+        if (entry.modules.empty() || entry.modules.back().first < place.module) {
+            entry.modules.emplace_back(place.module, place.to - place.from);
+            entry.places.insert(entry.places.end(), first, last);
+            continue;
+        }
+        const auto at = std::upper_bound(
+            entry.modules.begin(), entry.modules.end(), place.module,
+            [](uint32_t m, const std::pair<uint32_t, uint32_t>& e) { return m < e.first; });
+        size_t offset = 0;
+        for (auto e = entry.modules.begin(); e != at; ++e) offset += e->second;
+        entry.modules.insert(at, {place.module, place.to - place.from});
+        entry.places.insert(entry.places.begin() + static_cast<std::ptrdiff_t>(offset), first,
+                            last);
+    }
+}
+
 bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
     const int64_t started = now();
     ++options.searchCounter;
@@ -478,27 +502,7 @@ bool TQIRN::Search(TQIRNOptions& options, const Handbook& book) {
                 preparedBytes_ += bytes;
                 if (indexMatchesText(book, static_cast<uint32_t>(i), *kept, places_)) {
                     addModule(indexExact_, static_cast<uint32_t>(i));
-                    const std::vector<int32_t>& ordinals = kept->byLetters.ordinals;
-                    for (const WordPlace& place : places_) {
-                        EntryPlaces& entry = entryPlaces_[place.entry];
-                        // Mostly after the modules there; a module kept after a later one
-                        // goes in between.
-                        const auto at = std::upper_bound(
-                            entry.modules.begin(), entry.modules.end(), place.module,
-                            [](uint32_t m, const std::pair<uint32_t, uint32_t>& e) {
-                                return m < e.first;
-                            });
-                        size_t offset = entry.places.size();
-                        if (at != entry.modules.end()) {
-                            offset = 0;
-                            for (auto e = entry.modules.begin(); e != at; ++e) offset += e->second;
-                        }
-                        entry.modules.insert(at, {place.module, place.to - place.from});
-                        entry.places.insert(
-                            entry.places.begin() + static_cast<std::ptrdiff_t>(offset),
-                            ordinals.begin() + place.from, ordinals.begin() + place.to);
-                        preparedBytes_ += sizeof(int32_t) * (place.to - place.from + 2);
-                    }
+                    addEntryPlaces(*kept);
                 }
             }
         }

@@ -98,6 +98,8 @@ private:
         std::vector<int32_t> places;
     };
     std::vector<EntryPlaces> entryPlaces_;
+    // Adds the places found by indexMatchesText (places_) of a kept module.
+    void addEntryPlaces(const PreparedModule& kept);
     std::vector<WordPlace> places_; // of the module just checked
 
     uint64_t cachedBook_ = 0;
