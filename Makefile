@@ -31,10 +31,12 @@ run: programs
 veltrum: programs
 	./build/release/app/veltrum/veltrum
 
+# Every test program runs whole, each in one process (the tests labelled "case", the same tests
+# one process each, are left to runs by name: cmake/Korva.cmake), beside the end-to-end walks.
 # One slot more than cores: the virtual-display tests run one at a time and spend most of their
 # minutes waiting for windows, so the other tests keep every core busy beside them.
 test: debug
-	ctest --test-dir build/debug --output-on-failure -j $$(( $(JOBS) + 1 ))
+	ctest --test-dir build/debug --output-on-failure -LE case -j $$(( $(JOBS) + 1 ))
 
 bench: deps
 	cmake --preset release

@@ -56,14 +56,31 @@ endfunction()
 # korva_fixed_address(<program>): the program is linked at a fixed address instead of as a
 # position-independent executable. A sanitised test program holds over a million pointers in its
 # instrumentation data; as a position-independent program the loader patches each of them at
-# every start, which cost more than most tests themselves (each test runs in its own process).
-# The code is compiled as before, so the precompiled headers still match.
+# every start, which cost more than most tests themselves (run by case, each test starts the
+# program once).
+# The code is compiled as before, so the precompiled headers still match. ThreadSanitizer lays
+# out its shadow for a position-independent program: under it the programs stay so.
 include(CheckLinkerFlag)
 check_linker_flag(CXX -no-pie KORVA_HAVE_NO_PIE)
 function(korva_fixed_address program)
-  if(KORVA_HAVE_NO_PIE)
+  if(KORVA_HAVE_NO_PIE AND NOT KORVA_SANITIZE STREQUAL "thread")
     target_link_options(${program} PRIVATE -no-pie)
   endif()
+endfunction()
+
+# korva_gtest(<program> <environment>): the program's tests under ctest, both ways.
+#   <program>.whole  the program run whole, every test in one process (label "whole"): what
+#                    `make test` and CI run. Each test starts from a clean state all the same
+#                    (support/LayerReset.cpp), and one process for all of them takes a fraction
+#                    of the time one process per test takes.
+#   Suite.Test       each test case on its own, by its name (label "case"), for running one or
+#                    a few: ctest -L case -R 'ProgramSettingsTest'.
+function(korva_gtest program env)
+  gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "${env}" LABELS case)
+  add_test(NAME ${program}.whole COMMAND ${program})
+  set_tests_properties(${program}.whole PROPERTIES ENVIRONMENT "${env}" LABELS whole
+                       TIMEOUT 1200)
 endfunction()
 
 # korva_tests(<name>): tests/<name>/*.cpp become test_<name> (plain GoogleTest, linked to
@@ -85,8 +102,7 @@ function(korva_tests name)
     korva_fixed_address(test_${name})
     korva_use_pch(test_${name} TEST)
     add_dependencies(all_tests test_${name})
-    gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "${env}")
+    korva_gtest(test_${name} "${env}")
   endif()
   file(GLOB qt_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qt/*.cpp)
   if(qt_sources)
@@ -99,9 +115,7 @@ function(korva_tests name)
     korva_use_pch(test_${name}_qt TEST_QT)
     add_dependencies(all_tests test_${name}_qt)
     # Qt and fontconfig keep allocations until exit, so leak reports are noise here.
-    gtest_discover_tests(test_${name}_qt DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT
-                         "${env};QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
+    korva_gtest(test_${name}_qt "${env};QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0")
   endif()
 endfunction()
 

@@ -374,10 +374,10 @@ bool checkCandidates(const TParsedSearchPhrase& state, const OnePassTables& tabl
 
 // Whether the `bytes` from `at` may be read where they stand: a memory page is readable as a
 // whole, so they may when they lie in the page of `at` (the text's bytes among them are the
-// only ones that count). The address sanitizer is told no lie about reading past a block: it
-// sees the copy taken instead.
+// only ones that count). A sanitizer that checks reads is told no lie about reading past a
+// block: it sees the copy taken instead.
 bool readableInPlace([[maybe_unused]] const char* at, [[maybe_unused]] size_t bytes) {
-#if defined(KORVA_ASAN)
+#if defined(KORVA_CHECKED_READS)
     return false;
 #else
     return (reinterpret_cast<uintptr_t>(at) & (kPageBytes - 1)) + bytes <= kPageBytes;

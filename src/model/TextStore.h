@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Sanitizers.h"
+
 namespace korva {
 
 class TextStore {
@@ -33,8 +35,11 @@ public:
             addBlock(text.size(), stillToCome);
         char* copied = at_;
         // Most texts are short: one copy of fixed length (bytes past the text are read from the
-        // body and written where the next text will go) instead of a call.
-        if (text.size() <= kShortCopy && room_ >= kShortCopy && stillToCome >= kShortCopy) {
+        // body and written where the next text will go) instead of a call. Not under the thread
+        // sanitizer: the bytes past the text may be in the next piece of the body, which a
+        // second thread is unscrambling meanwhile, and each such read would be a race report.
+        if (kFixedLengthCopies && text.size() <= kShortCopy && room_ >= kShortCopy &&
+            stillToCome >= kShortCopy) {
             std::memcpy(copied, text.data(), kShortCopy);
         } else {
             std::memcpy(copied, text.data(), text.size());
@@ -49,6 +54,11 @@ public:
 
 private:
     static constexpr size_t kShortCopy = 32;
+#if defined(KORVA_TSAN)
+    static constexpr bool kFixedLengthCopies = false;
+#else
+    static constexpr bool kFixedLengthCopies = true;
+#endif
 
     void addBlock(size_t length, size_t stillToCome);
 

@@ -500,8 +500,8 @@ TEST_F(ElementFile, ABodyScrambledBehindTheWriterIsTheBodyScrambledAfterIt) {
 // Running out of memory anywhere in such a write, while the second thread scrambles behind the
 // writer or waits for it, refuses the write with an empty image and leaves the program going.
 TEST_F(ElementFile, RunningOutOfMemoryWhileScramblingBehindTheWriterRefusesTheWrite) {
-#ifdef KORVA_ASAN
-    GTEST_SKIP() << "the address sanitizer reserves address space of its own";
+#if defined(KORVA_ASAN) || defined(KORVA_TSAN)
+    GTEST_SKIP() << "the sanitizer reserves address space of its own";
 #endif
     // Larger than the element above, so that the writer grows its buffer here too.
     const auto element = elementOfManyMegabytes(4);

@@ -23,8 +23,8 @@ namespace {
 // space limited to 16 MiB above what is in use (room for a helper's stack, not for a heap of its
 // own): work that holds 3 MiB at a time on a helper succeeds as it would on the calling thread.
 TEST(WorkOnThreads, HelpersAllocateNearAMemoryLimitWhereTheCallingThreadCould) {
-#ifdef KORVA_ASAN
-    GTEST_SKIP() << "the address sanitizer reserves address space of its own";
+#if defined(KORVA_ASAN) || defined(KORVA_TSAN)
+    GTEST_SKIP() << "the sanitizer reserves address space of its own";
 #endif
     const testenv::ChildReport child = testenv::runInChild([]() -> std::string {
         try {

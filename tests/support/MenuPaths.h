@@ -10,11 +10,22 @@
 
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "support/HelpPages.h"
 
 namespace helppages {
+
+// The window's menu item for the command `id` (a main window's commandAction). A window that
+// has none fails the test with the command's name, thrown out of the test body, rather than
+// ending the test program on a null item. For use in a test body, not inside Qt's event loop.
+template <typename Window> QAction& menuItem(const Window& window, std::string_view id) {
+    if (QAction* item = window.commandAction(id)) return *item;
+    throw std::runtime_error("the window has no menu item for the command \"" + std::string(id) +
+                             "\"");
+}
 
 // Every item of `menu` by its path below `prefix` ("File > Save Element"), submenus included,
 // with the item's key ("" for none).

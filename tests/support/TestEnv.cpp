@@ -9,11 +9,27 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace testenv {
 namespace {
 std::string gRoot;
 int gScratchCounter = 0;
+
+// The folders a test finds empty, by the variable that names each.
+constexpr std::pair<const char*, const char*> kProfileFolders[] = {
+    {"XDG_CONFIG_HOME", "config"},
+    {"XDG_DATA_HOME", "data"},
+    {"XDG_CACHE_HOME", "cache"},
+    {"XDG_STATE_HOME", "state"},
+};
+
+void pointVariablesAtPrivateFolders() {
+    for (const auto& [variable, sub] : kProfileFolders)
+        setenv(variable, (gRoot + "/" + sub).c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", (gRoot + "/tmp").c_str(), 1);
+}
 } // namespace
 
 void setUpPrivateFolders() {
@@ -22,12 +38,42 @@ void setUpPrivateFolders() {
     gRoot = pattern;
     for (const char* sub : {"config", "data", "cache", "state", "tmp"})
         std::filesystem::create_directories(std::filesystem::path(gRoot) / sub);
-    setenv("XDG_CONFIG_HOME", (gRoot + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (gRoot + "/data").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (gRoot + "/cache").c_str(), 1);
-    setenv("XDG_STATE_HOME", (gRoot + "/state").c_str(), 1);
-    unsetenv("XDG_RUNTIME_DIR");
-    setenv("TMPDIR", (gRoot + "/tmp").c_str(), 1);
+    pointVariablesAtPrivateFolders();
+}
+
+void restorePrivateFolders() {
+    if (gRoot.empty()) return;
+    pointVariablesAtPrivateFolders();
+    for (const auto& [variable, sub] : kProfileFolders) {
+        const std::filesystem::path folder = std::filesystem::path(gRoot) / sub;
+        std::error_code ec;
+        // A test may have put something else in the folder's place or taken its rights away.
+        if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec)))
+            std::filesystem::remove(folder, ec);
+        std::filesystem::create_directories(folder, ec);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            std::error_code failed;
+            std::filesystem::remove_all(entry.path(), failed);
+            if (!failed) continue;
+            // A folder below without write rights keeps its files: give the folders (never what a
+            // link points at) their rights back, then again.
+            std::error_code ignored;
+            const auto openUp = [&ignored](const std::filesystem::path& path) {
+                if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored)))
+                    std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                                 std::filesystem::perm_options::add, ignored);
+            };
+            openUp(entry.path());
+            for (auto it = std::filesystem::recursive_directory_iterator(entry.path(), ignored);
+                 it != std::filesystem::recursive_directory_iterator(); it.increment(ignored))
+                openUp(it->path());
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(gRoot) / "tmp", ec);
 }
 
 const std::string& root() {

@@ -15,14 +15,21 @@ const std::string& root();
 std::string makeScratchFolder();
 // The whole content of a file, or "<missing>" when it cannot be read.
 std::string readBytes(const std::string& path);
+// Points the variables at the private folders again and empties the configuration, data, cache
+// and state folders (makes them again where a test removed them).
+void restorePrivateFolders();
 // Removes the private root and everything under it.
 void removePrivateFolders();
 
 // Puts every layer the test program links back to its start state: runs the one reset each of
-// those layers registers (platform/LayerReset.h), lowest layer first. The test mains call it
-// before every test.
+// those layers registers (platform/LayerReset.h), lowest layer first.
 void resetLayers();
-// Registers the listener that calls resetLayers before every test.
+// What runs before every test: the private folders' variables point at them again, the
+// configuration, data, cache and state folders are emptied (the registry's user hive, settings
+// and files another test left there go), and resetLayers runs, which drops what the layers read
+// from those folders. Scratch folders and the temporary folder are kept.
+void startFromCleanState();
+// Registers the listener that calls startFromCleanState before every test.
 void resetLayersBeforeEachTest();
 
 // Runs `work` with the calling thread held to one of its processors (so that work that would

@@ -1,7 +1,6 @@
 #include "shell/qt/EmergencyHaltWindow.h"
 
 #include "controls/qt/MainForm.h"
-#include "platform/LayerReset.h"
 #include "platform/UiServices.h"
 #include "shell/EmergencyHalt.h"
 
@@ -125,7 +124,3 @@ void setEmergencyExitForTests(std::function<void(int32_t)> exitProcess) {
 }
 
 } // namespace korva
-
-// A halt ends the process again, as outside the tests.
-KORVA_REGISTER_LAYER_RESET(shell, platform::Layer::Shell, platform::LayerPart::Qt,
-                           [] { korva::setEmergencyExitForTests({}); });

@@ -4,10 +4,14 @@
 #   window "Title start"   prints the id of the visible window; waits up to 30 s
 #   gone "Title start"     waits up to 10 s for no such window to be visible
 #   focus <id>             gives the window the keyboard
+#   program_copy <program> <folder>
+#                          copies the program's folder into <folder>/korva4-program (once) and
+#                          prints the path of the program in the copy
 #   start_korva4 <program> <folder> <element> [x]
-#                          starts Korva4 in the folder on the element (pid: its process id),
-#                          waits for its main window (main: its id) and closes the tips its
-#                          first activation shows, clicking at x (400 unless given), y 600
+#                          starts a copy of Korva4 (program_copy) in the folder on the element
+#                          (pid: its process id), waits for its main window (main: its id) and
+#                          closes the tips its first activation shows, clicking at x (400 unless
+#                          given), y 600
 title_pattern() { printf '^%s' "$1" | sed 's/[][\\.*$()|+?{}]/\\&/g'; }
 shot_if_defined() { if declare -F shot > /dev/null; then shot "$1"; fi; }
 window() {
@@ -37,9 +41,34 @@ focus() {
   done
   sleep 0.3
 }
+# The program finds its files (the demonstration element, the models, the layouts, the loadable
+# parts) beside itself: a walk runs a copy of the whole folder, so that no element or lock of it
+# is one of the build's, which another walk or a user's Korva4 may hold. The files are copied;
+# the program itself and its link map, which nothing writes, are linked where the file system
+# allows it.
+program_copy() {
+  local program source into="$2/korva4-program" file name
+  program="$(realpath "$1")"
+  source="$(dirname "$program")"
+  if [ ! -d "$into" ]; then
+    mkdir -p "$into"
+    for file in "$source"/*; do
+      name="$(basename "$file")"
+      [ -d "$file" ] && [ ! -L "$file" ] && continue
+      [ "$name" = cmake_install.cmake ] && continue
+      if [ "$file" = "$program" ] || [ "$name" = korva4.map ]; then
+        ln "$file" "$into/$name" 2> /dev/null || cp "$file" "$into/$name"
+      else
+        cp -P "$file" "$into/$name"
+      fi
+    done
+  fi
+  echo "$into/$(basename "$program")"
+}
 start_korva4() {
-  local program="$1" folder="$2" element="$3" x="${4:-400}"
-  (cd "$folder" && exec "$program" "$element" > "$folder/korva4.log" 2>&1) &
+  local program="$1" folder="$2" element="$3" x="${4:-400}" copy
+  copy="$(program_copy "$program" "$folder")"
+  (cd "$folder" && exec "$copy" "$element" > "$folder/korva4.log" 2>&1) &
   pid=$!
   window "KORVA v4" > /dev/null
   # The splash goes first: the main window is the one still shown a moment later.

@@ -9,10 +9,15 @@
 set -euo pipefail
 if [ "${1:-}" = "--inner" ]; then
   shift
-  korva="$(realpath "$1")" xml="$(realpath "$2")" folder="$(realpath "$3")" shots="${4:-}"
+  xml="$(realpath "$2")" shots="${4:-}"
   work="$(mktemp -d)"
   pid=""
   trap '[ -z "$pid" ] || kill "$pid" 2> /dev/null || true; rm -rf "$work"' EXIT
+  # shellcheck source=../../reader/e2e/window_helpers.sh
+  . "$(cd "$(dirname "$0")" && pwd)/../../reader/e2e/window_helpers.sh"
+  # Korva4 opens the demonstration element of its folder: its own copy of it.
+  korva="$(program_copy "$3/$(basename "$1")" "$work")"
+  folder="$(dirname "$korva")"
   [ -z "$shots" ] || mkdir -p "$shots"
   shot() { [ -z "$shots" ] || import -window root "$shots/new-element-$1.png"; }
   # The id of the visible window whose title matches, waiting for it to appear.

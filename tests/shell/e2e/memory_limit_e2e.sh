@@ -7,9 +7,9 @@
 # recent files name the first files of the list up to where memory ran out, none that the box
 # counted as not opened.
 #
-#   memory_limit_e2e.sh <korva4> <make_element> <sanitized ON|OFF> <release korva4> [shots]
+#   memory_limit_e2e.sh <korva4> <make_element> <sanitized ON|thread|OFF> <release korva4> [shots]
 #
-# An address-space limit does not work under the address sanitizer (its shadow memory alone is
+# An address-space limit does not work under the sanitizers (their shadow memory alone is
 # terabytes of address space): a sanitized build runs the Release program when one is built,
 # and skips (exit code 77) otherwise.
 set -euo pipefail
@@ -130,7 +130,7 @@ fi
 
 korva="$(realpath "$1")" make_element="$(realpath "$2")" sanitized="$3" release="$4"
 shots="${5:-}"
-if [ "$sanitized" = "ON" ]; then
+if [ "$sanitized" != "OFF" ]; then
   root="$(dirname "$0")/../../.."
   if [ -x "$release" ] &&
     [ -n "$(find "$root/src" "$root/app" -newer "$release" \( -name '*.cpp' -o -name '*.h' \) -print -quit)" ]; then

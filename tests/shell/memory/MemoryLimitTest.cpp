@@ -33,6 +33,7 @@
 #include "model/RecordArena.h"
 #include "model/Settings.h"
 #include "platform/MemoryReserve.h"
+#include "platform/Sanitizers.h"
 #include "platform/UiServices.h"
 #include "registry/ServiceKeys.h"
 #include "shell/DisplayData.h"
@@ -158,6 +159,9 @@ namespace korva {
 namespace {
 
 TEST(MemoryLimit, ABatchThatRunsOutOfMemoryStopsOpeningAndSaysSoOnce) {
+#ifdef KORVA_TSAN
+    GTEST_SKIP() << "the thread sanitizer reserves address space of its own";
+#endif
     const std::string folder = testenv::makeScratchFolder() + "/";
     std::string image;
     {
@@ -372,6 +376,9 @@ TEST_F(MemoryRunningOut, ElementsWhoseRowsDoNotFitAreClosedAgainAndCounted) {
 // The reserve holds address space that the program can have back at once, and is taken again
 // only while enough room stays free beside it.
 TEST(MemoryReserve, GivesItsRoomBackAndIsTakenAgainOnlyWithRoomToSpare) {
+#ifdef KORVA_TSAN
+    GTEST_SKIP() << "the thread sanitizer reserves address space of its own";
+#endif
     constexpr size_t kMiB = size_t{1} << 20;
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);

@@ -90,13 +90,14 @@ TEST_F(FileCommandsWindow, TheWindowCarriesTheCommandsAndTheRecentFileItems) {
 
     window.fileCommands()->updateRecentFileItems();
     auto* first = window.findChild<QAction*>(QStringLiteral("MRU1MNU"));
+    auto* second = window.findChild<QAction*>(QStringLiteral("MRU2MNU"));
     auto* third = window.findChild<QAction*>(QStringLiteral("MRU3MNU"));
     auto* fourth = window.findChild<QAction*>(QStringLiteral("MRU4MNU"));
-    ASSERT_TRUE(first && third && fourth);
+    ASSERT_TRUE(first && second && third && fourth);
     EXPECT_EQ(first->text(), "&1 /d/new plan.K4e");
     EXPECT_EQ(first->data().toInt(), 4);
     EXPECT_EQ(third->text(), "&3 /d/old.K4e");
-    EXPECT_EQ(window.findChild<QAction*>(QStringLiteral("MRU2MNU"))->text(), "&2 /d/R&&D.K4e");
+    EXPECT_EQ(second->text(), "&2 /d/R&&D.K4e");
     EXPECT_FALSE(fourth->isVisible());
     MRU = {};
 }

@@ -27,9 +27,11 @@
 #include "shell/GridControl.h"
 #include "shell/Workspace.h"
 #include "shell/qt/MainWindow.h"
+#include "support/MenuPaths.h"
 #include "support/TestEnv.h"
 
 using namespace korva;
+using helppages::menuItem;
 
 namespace {
 
@@ -106,8 +108,8 @@ TEST_F(FilterCommandsTest, FilterCommandsWaitForAnElementExceptTheAdditionalFilt
     ASSERT_NE(filter, nullptr);
     EXPECT_EQ(filter->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
     EXPECT_FALSE(filter->isEnabled());
-    EXPECT_FALSE(window_->commandAction(command::kHighlightFilter)->isEnabled());
-    EXPECT_FALSE(window_->commandAction(command::kResetFilters)->isEnabled());
+    EXPECT_FALSE(menuItem(*window_, command::kHighlightFilter).isEnabled());
+    EXPECT_FALSE(menuItem(*window_, command::kResetFilters).isEnabled());
     EXPECT_FALSE(window_->button(PanelButton::Filter)->isEnabled());
     QAction* second = window_->commandAction(command::additionalFilterCommandId(0));
     ASSERT_NE(second, nullptr);
@@ -116,7 +118,7 @@ TEST_F(FilterCommandsTest, FilterCommandsWaitForAnElementExceptTheAdditionalFilt
 
     openElement();
     EXPECT_TRUE(filter->isEnabled());
-    EXPECT_TRUE(window_->commandAction(command::kHighlightFilter)->isEnabled());
+    EXPECT_TRUE(menuItem(*window_, command::kHighlightFilter).isEnabled());
     EXPECT_TRUE(window_->button(PanelButton::HighlightFilter)->isEnabled());
 }
 
@@ -130,7 +132,7 @@ TEST_F(FilterCommandsTest, OkRefreshesTheDisplayOnceAndCancelNotAtAll) {
         form->okClick();
     });
     const int32_t rowsBefore = ws().totalRows();
-    window_->commandAction(command::kFilter)->trigger();
+    menuItem(*window_, command::kFilter).trigger();
     EXPECT_EQ(counter_.rows, 1);
     EXPECT_EQ(gPrimaryFilter.levelHigh, 1);
     EXPECT_EQ(gFilterState, FilterStateAsStr(gPrimaryFilter, false));
@@ -141,7 +143,7 @@ TEST_F(FilterCommandsTest, OkRefreshesTheDisplayOnceAndCancelNotAtAll) {
         form->checkBox(FilterCheck::LevelTbd)->click();
         form->cancelClick();
     });
-    window_->commandAction(command::additionalFilterCommandId(1))->trigger();
+    menuItem(*window_, command::additionalFilterCommandId(1)).trigger();
     EXPECT_EQ(counter_.rows, 1);
     EXPECT_EQ(gAdditionalFilterStates[1], kResetFilterState);
 
@@ -150,7 +152,7 @@ TEST_F(FilterCommandsTest, OkRefreshesTheDisplayOnceAndCancelNotAtAll) {
         form->checkBox(FilterCheck::LevelTbd)->click();
         form->okClick();
     });
-    window_->commandAction(command::kHighlightFilter)->trigger();
+    menuItem(*window_, command::kHighlightFilter).trigger();
     EXPECT_EQ(counter_.rows, 2);
     EXPECT_EQ(gHighlightFilter.levelTbd, 1);
     EXPECT_EQ(gHighlightFilterState, FilterStateAsStr(gHighlightFilter, false));
@@ -164,7 +166,7 @@ TEST_F(FilterCommandsTest, ResetFiltersGivesEveryFilterTheResetState) {
     gFilterState = "KFSv3`HIGH`";
     gAdditionalFilters[0].levelNa = 1;
     gAdditionalFilterStates[0] = "KFSv3`NA`";
-    window_->commandAction(command::kResetFilters)->trigger();
+    menuItem(*window_, command::kResetFilters).trigger();
     EXPECT_EQ(gHighlightFilterState, "KFSv3`[0]`POR`[1]`HIDE`[2]`SHO2`NPRF`[3]`SHO3`");
     EXPECT_EQ(gHighlightFilter.levelLow, 0);
     EXPECT_EQ(gHighlightFilter.rptInitiate, 0);

@@ -1,8 +1,15 @@
 // The tests start from each layer's registered reset. This program links every layer, so each of
 // them must have registered its reset here, even where the program uses nothing else of the
 // layer's state file; and the reset must clear what a test left behind.
+#include <QApplication>
+#include <QProxyStyle>
+#include <QStyle>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,8 +17,10 @@
 #include "assessment/KnowledgeLookup.h"
 #include "assessment/qt/RatingHelp.h"
 #include "platform/LayerReset.h"
+#include "platform/Registry.h"
 #include "reporting/ReportingState.h"
 #include "setup/PersonnelServer.h"
+#include "shell/qt/DeferredIcons.h"
 #include "support/TestEnv.h"
 #include "sync/qt/AutoExtractDialog.h"
 #include "sync/qt/MergeDialog.h"
@@ -79,6 +88,30 @@ TEST(LayerResets, DialogHooksLeftByATestAreCleared) {
     EXPECT_FALSE(gChooseExtractFilesHook);
     EXPECT_FALSE(gAutoExtractDialogHook);
     EXPECT_FALSE(htmlHelpViewerInstalled());
+}
+
+// What one test stores, in the registry, the profile's folders or the application's style, is gone
+// when the next one starts: each starts from a fresh profile as a new process would.
+TEST(LayerResets, TheNextTestFindsAFreshRegistryProfileAndStyle) {
+    const std::string key = "\\Software\\NORVEX\\KORVA\\Version 4";
+    ASSERT_TRUE(platform::registry().writeDword(platform::Hive::CurrentUser, key, "Showtips", 0));
+    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    const std::string left = config + "/left by a test.ini";
+    std::ofstream(left) << "[Settings]\n";
+    ::setenv("XDG_CONFIG_HOME", (testenv::makeScratchFolder() + "/elsewhere").c_str(), 1);
+    EXPECT_EQ(dynamic_cast<QProxyStyle*>(QApplication::style()), nullptr) << "left by a test";
+    installDeferredStandardIcons(*static_cast<QApplication*>(QCoreApplication::instance()));
+    const auto* wrapped = dynamic_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(wrapped, nullptr);
+    const QString plainStyle = wrapped->baseStyle()->name();
+
+    testenv::startFromCleanState();
+
+    EXPECT_EQ(std::getenv("XDG_CONFIG_HOME"), config);
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_FALSE(platform::registry().readDword(platform::Hive::CurrentUser, key, "Showtips"));
+    EXPECT_EQ(dynamic_cast<QProxyStyle*>(QApplication::style()), nullptr);
+    EXPECT_EQ(QApplication::style()->name(), plainStyle);
 }
 
 } // namespace

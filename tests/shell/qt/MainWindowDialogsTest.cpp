@@ -28,6 +28,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
+#include <stdexcept>
+#include <string>
 
 #include "controls/qt/HelpInfo.h"
 #include "fixtures/SampleElementBuilder.h"
@@ -52,9 +54,11 @@
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/MainWindowCommands.h"
 #include "shell/qt/TipsForm.h"
+#include "support/MenuPaths.h"
 #include "support/TestEnv.h"
 
 using namespace korva;
+using helppages::menuItem;
 
 namespace {
 
@@ -500,6 +504,20 @@ TEST_F(DialogsTest, AboutBoxOpensMidScreenWithItsSecondPictureAtTheBottomRight) 
 
 // ---- The main window's commands ----
 
+// A test that asks for an item the window lacks fails with the command's name and lets the
+// program's other tests run.
+TEST_F(DialogsTest, AMenuItemTheWindowLacksFailsTheTestWithItsName) {
+    Tmain window({});
+    EXPECT_EQ(&menuItem(window, command::kAbout), window.commandAction(command::kAbout));
+    try {
+        menuItem(window, "no.such.command");
+        ADD_FAILURE() << "no item was missed";
+    } catch (const std::runtime_error& missing) {
+        EXPECT_NE(std::string(missing.what()).find("\"no.such.command\""), std::string::npos)
+            << missing.what();
+    }
+}
+
 TEST_F(DialogsTest, TheWindowsCommandsAndOnesWithoutTheirServiceSayNotAvailable) {
     Tmain window({});
     registerMainWindowCommands(window);
@@ -508,26 +526,26 @@ TEST_F(DialogsTest, TheWindowsCommandsAndOnesWithoutTheirServiceSayNotAvailable)
     ASSERT_NE(connect, nullptr);
     EXPECT_FALSE(connect->isEnabled());
     // The notes window is not provided: its command is shown disabled and says why.
-    QAction* notes = window.commandAction(command::kViewNotes);
-    EXPECT_EQ(notes->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
-    EXPECT_FALSE(notes->isEnabled());
-    EXPECT_TRUE(notes->toolTip().contains(QStringLiteral("not available")));
-    EXPECT_TRUE(window.commandAction(command::kKeyboardHelp)->isEnabled());
-    EXPECT_EQ(window.commandAction(command::kOnlineHelp)->shortcut(),
+    const QAction& notes = menuItem(window, command::kViewNotes);
+    EXPECT_EQ(notes.shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
+    EXPECT_FALSE(notes.isEnabled());
+    EXPECT_TRUE(notes.toolTip().contains(QStringLiteral("not available")));
+    EXPECT_TRUE(menuItem(window, command::kKeyboardHelp).isEnabled());
+    EXPECT_EQ(menuItem(window, command::kOnlineHelp).shortcut(),
               QKeySequence(QStringLiteral("F1")));
-    EXPECT_TRUE(window.commandAction(command::kAbout)->isEnabled());
-    EXPECT_FALSE(window.commandAction(command::kPrintSummary)->isEnabled());
+    EXPECT_TRUE(menuItem(window, command::kAbout).isEnabled());
+    EXPECT_FALSE(menuItem(window, command::kPrintSummary).isEnabled());
     EXPECT_FALSE(window.button(PanelButton::PrintSummary)->isEnabled());
 
     std::string shown;
     setKeyboardHelpHook([&shown](std::string_view extra) { shown = std::string(extra); });
-    window.commandAction(command::kKeyboardHelp)->trigger();
+    menuItem(window, command::kKeyboardHelp).trigger();
     // The notes window is not provided here: its key is left out until it is.
     EXPECT_EQ(shown, mainWindowKeyHelp(window.workspace().commands()));
     EXPECT_EQ(shown.find("ctrl-N"), std::string::npos);
     EXPECT_NE(shown.find("ctrl-O: Open"), std::string::npos);
     window.workspace().services().provide(service::kShowElementNotes, [](TElement&) {});
-    window.commandAction(command::kKeyboardHelp)->trigger();
+    menuItem(window, command::kKeyboardHelp).trigger();
     EXPECT_EQ(shown, kMainWindowKeyHelp);
     window.workspace().services().withdraw(service::kShowElementNotes);
     setKeyboardHelpHook({});

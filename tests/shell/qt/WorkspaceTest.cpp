@@ -31,9 +31,11 @@
 #include "shell/RecomputeLevels.h"
 #include "shell/SystemFile.h"
 #include "shell/qt/MainWindow.h"
+#include "support/MenuPaths.h"
 #include "support/TestEnv.h"
 
 using namespace korva;
+using helppages::menuItem;
 
 namespace {
 // What the reader says of a file whose header is not an element's.
@@ -88,7 +90,7 @@ protected:
     }
 
     MainWorkspace& ws() { return window_->workspace(); }
-    QAction* closeAllAction() const { return window_->commandAction(command::kCloseAll); }
+    QAction& closeAllAction() const { return menuItem(*window_, command::kCloseAll); }
 
     std::vector<std::string> Messages() const {
         std::vector<std::string> texts;
@@ -125,7 +127,7 @@ TEST_F(WorkspaceTest, OpeningElementsBuildsTheRowsAndFollowsTheNewElement) {
     EXPECT_TRUE(grid_.Focused());
     EXPECT_EQ(gDisplayData.rows[static_cast<size_t>(grid_.RowCount()) - 1].cells[0].kind, kCellEnd);
     EXPECT_EQ(grid_.rowHeights().back(), kElementGapHeight);
-    EXPECT_FALSE(closeAllAction()->isEnabled());
+    EXPECT_FALSE(closeAllAction().isEnabled());
     EXPECT_TRUE(ws().systemModified());
     EXPECT_NE(gElements[0]->levelCounts, LevelCounts{});
 
@@ -136,7 +138,7 @@ TEST_F(WorkspaceTest, OpeningElementsBuildsTheRowsAndFollowsTheNewElement) {
     EXPECT_EQ(grid_.Row(), rowsBefore);
     EXPECT_EQ(grid_.Col(), 1);
     EXPECT_EQ(gDisplayData.rows[static_cast<size_t>(rowsBefore) - 1].elementIndex, 1);
-    EXPECT_TRUE(closeAllAction()->isEnabled());
+    EXPECT_TRUE(closeAllAction().isEnabled());
 
     // The same file again: one warning, nothing more opened.
     ws().openFiles(Paths({a}));
@@ -206,7 +208,7 @@ TEST_F(WorkspaceTest, SystemFileOpensItsElementsFromWhereverTheyAre) {
     EXPECT_EQ(window_->windowTitle().toStdString(), ProgramCaption + " - Plans [ System ]");
     // The element of the row whose index is the entry count (4) is made current.
     EXPECT_EQ(ws().currentElementIndex(), gDisplayData.rows[4].elementIndex);
-    EXPECT_TRUE(closeAllAction()->isEnabled());
+    EXPECT_TRUE(closeAllAction().isEnabled());
 
     // Close All frees everything and leaves the window empty.
     ws().closeAll();
@@ -217,7 +219,7 @@ TEST_F(WorkspaceTest, SystemFileOpensItsElementsFromWhereverTheyAre) {
     EXPECT_TRUE(ws().systemFileName().empty());
     EXPECT_EQ(window_->windowTitle().toStdString(), ProgramCaption);
     EXPECT_TRUE(window_->currentElementLabel()->text().isEmpty());
-    EXPECT_FALSE(closeAllAction()->isEnabled());
+    EXPECT_FALSE(closeAllAction().isEnabled());
 }
 
 TEST_F(WorkspaceTest, DamagedEmptyAndPartlyUnreadableSystems) {
@@ -394,7 +396,7 @@ TEST_F(WorkspaceTest, OpeningEachOfABatchRefreshesOnceAfterTheLast) {
     EXPECT_EQ(grid_.Row(), 0);
     EXPECT_EQ(grid_.Col(), 0);
     EXPECT_TRUE(grid_.Focused());
-    EXPECT_TRUE(closeAllAction()->isEnabled());
+    EXPECT_TRUE(closeAllAction().isEnabled());
     EXPECT_EQ(gDisplayData.rows[static_cast<size_t>(grid_.RowCount()) - 2].elementIndex, 2);
     EXPECT_TRUE(ui_.calls().empty());
 

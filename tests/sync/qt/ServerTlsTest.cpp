@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QSslSocket>
 #include <cstdlib>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "TlsPeer.h"
 #include "fixtures/ElementFixtures.h"
@@ -131,7 +133,10 @@ TEST_F(ServerTls, TwoStationsEditOneElementOverVerifiedTls) {
 
     // A dropped connection: the change waits and arrives after the next login.
     b.rename("After the drop");
-    server.faults.dropOnNextRequest = true;
+    {
+        std::lock_guard lock(server.mutex); // the server's thread reads its faults under it
+        server.faults.dropOnNextRequest = true;
+    }
     EXPECT_EQ(b.client.SendPendingTransactions(*b.element), rcError);
     EXPECT_EQ(b.element->pendingCount, 1);
     ASSERT_TRUE(b.client.Login("user2", "secret", "LAB"));
@@ -165,13 +170,17 @@ TEST_F(ServerTls, UnverifiableServersAreRefusedBeforeTheLogin) {
         SCOPED_TRACE(c.name);
         const uint16_t port = listen(c.identity);
         ASSERT_NE(port, 0);
-        const size_t before = server.received.size();
+        const auto receivedCount = [this] {
+            std::lock_guard lock(server.mutex);
+            return server.received.size();
+        };
+        const size_t before = receivedCount();
         TlsStation a("user1", port, c.withCa ? certs + "/ca.pem" : QString());
         EXPECT_FALSE(a.client.Login("user1", "secret", "LAB"));
         EXPECT_EQ(a.client.lastError.rfind(kNotVerifiedMessage, 0), 0u) << a.client.lastError;
         EXPECT_GT(a.client.lastError.size(), std::string(kNotVerifiedMessage).size());
         // Nothing, and so no password, reached the server.
-        EXPECT_EQ(server.received.size(), before);
+        EXPECT_EQ(receivedCount(), before);
     }
 }
 
@@ -185,10 +194,14 @@ TEST_F(ServerTls, NoServerAtThePort) {
 
 TEST_F(ServerTls, SlowServerWithinTheTimeout) {
     const uint16_t port = listen("localhost");
-    server.faults.delayMs = 200;
+    const auto delayAnswers = [this](int32_t ms) {
+        std::lock_guard lock(server.mutex); // the server's thread reads its faults under it
+        server.faults.delayMs = ms;
+    };
+    delayAnswers(200);
     TlsStation a("user1", port, certs + "/ca.pem");
     EXPECT_TRUE(a.client.Login("user1", "secret", "LAB"));
-    server.faults.delayMs = 1500;
+    delayAnswers(1500);
     a.client.options.readTimeoutMs = 300;
     TlsStation b("user2", port, certs + "/ca.pem");
     b.client.options.readTimeoutMs = 1000;
