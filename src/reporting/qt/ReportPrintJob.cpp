@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "controls/qt/FileIconsByName.h"
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"
 #include "platform/qt/PendingFileDevice.h"
@@ -43,8 +44,14 @@ std::string makeDocumentsFolder(const QString& name) {
 
 std::function<QString(const QString& refused)>& ReportPrintJob::chooseOtherPdfFile() {
     static std::function<QString(const QString&)> choose = [](const QString& refused) {
-        return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save the PDF File As"),
-                                            refused, QStringLiteral("PDF files (*.pdf)"));
+        QFileDialog dialog(nullptr, QStringLiteral("Save the PDF File As"), refused,
+                           QStringLiteral("PDF files (*.pdf)"));
+        useFileIconsByName(dialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return QString();
+        return dialog.selectedFiles().constFirst();
     };
     return choose;
 }
