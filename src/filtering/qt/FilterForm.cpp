@@ -26,6 +26,7 @@
 #include <memory>
 #include <optional>
 
+#include "controls/qt/FileIconsByName.h"
 #include "controls/qt/HelpInfo.h"
 #include "filtering/FilterDefinition.h"
 #include "filtering/FilterText.h"
@@ -81,6 +82,7 @@ class StandardFilterFileChooser final : public FilterFileChooser {
 public:
     std::string chooseOpenFile(QWidget* parent) override {
         QFileDialog dialog(parent, QStringLiteral("Open Filter File"));
+        korva::useFileIconsByName(dialog);
         dialog.setObjectName(QStringLiteral("OpenFilterDialog"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setFileMode(QFileDialog::ExistingFile);
@@ -92,6 +94,7 @@ public:
     }
     std::string chooseSaveFile(QWidget* parent, const std::string& proposed) override {
         QFileDialog dialog(parent, QStringLiteral("Save Filter File"));
+        korva::useFileIconsByName(dialog);
         dialog.setObjectName(QStringLiteral("SaveFilterDialog"));
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         // The dialog asks before overwriting in its own words.

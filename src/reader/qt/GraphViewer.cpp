@@ -1,5 +1,6 @@
 #include "reader/qt/GraphViewer.h"
 
+#include "controls/qt/FileIconsByName.h"
 #include "controls/qt/FormSaver.h"
 #include "platform/UiServices.h"
 #include "platform/qt/PrintTarget.h"
@@ -104,6 +105,7 @@ GraphViewer::GraphViewer(std::vector<std::pair<std::string, std::string>> images
 
     saveDialog = [this](const QString& proposed, const QString& filter) {
         QFileDialog dlg(this, QStringLiteral("Save Image"), proposed, filter);
+        korva::useFileIconsByName(dlg);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setOption(QFileDialog::ReadOnly, false);
         return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()

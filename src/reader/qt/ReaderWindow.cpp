@@ -1,5 +1,6 @@
 #include "reader/qt/ReaderWindow.h"
 
+#include "controls/qt/FileIconsByName.h"
 #include "controls/qt/MenuHints.h"
 #include "platform/FileSystem.h"
 #include "platform/PathText.h"
@@ -121,6 +122,7 @@ ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
     hooks.chooseExportFile = [this](std::string& path) {
         QFileDialog dlg(this, QStringLiteral("Export File"), QDir::currentPath(),
                         QStringLiteral("HTML Files (*.html)"));
+        korva::useFileIconsByName(dlg);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(QStringLiteral("html"));
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;

@@ -1,5 +1,6 @@
 // The reading page of the reader's main window: opening and closing a book, the contents tree
 // and the display of one module with its title bar and footer.
+#include "controls/qt/FileIconsByName.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
@@ -175,10 +176,12 @@ void ReaderWindow::buildReadingPage() {
                 if (picked == view) viewModuleImages(name);
                 if (picked != save) return;
                 const QString ext = QFileInfo(fromCp1252(name)).suffix();
-                QString chosen = QFileDialog::getSaveFileName(
-                    this, QStringLiteral("Save Image"), fromCp1252(name),
-                    ext.isEmpty() ? QString() : QStringLiteral("*.") + ext);
-                if (chosen.isEmpty()) return;
+                QFileDialog dialog(this, QStringLiteral("Save Image"), fromCp1252(name),
+                                   ext.isEmpty() ? QString() : QStringLiteral("*.") + ext);
+                dialog.setAcceptMode(QFileDialog::AcceptSave);
+                korva::useFileIconsByName(dialog);
+                if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+                QString chosen = dialog.selectedFiles().first();
                 const QFileInfo info(chosen);
                 if (!ext.isEmpty())
                     chosen = info.path() + QLatin1Char('/') + info.completeBaseName() +

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QWindowStateChangeEvent>
 
+#include "controls/qt/FileIconsByName.h"
 #include "controls/qt/KBaseForms.h"
 #include "model/Settings.h"
 #include "platform/qt/QtText.h"
@@ -65,6 +66,7 @@ bool runDesktopTool(const std::string& program, const std::vector<std::string>& 
 platform::NativePath chooseSaveFileName(QWidget* parent, const SaveNameRequest& request) {
     QFileDialog dialog(parent && parent->isVisible() ? parent : nullptr,
                        platform::fromCp1252(request.title));
+    korva::useFileIconsByName(dialog);
     dialog.setObjectName(QStringLiteral("SaveElemDlg"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

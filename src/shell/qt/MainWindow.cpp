@@ -30,6 +30,7 @@
 #include "controls/qt/ApplicationExceptions.h"
 #include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/ExceptionDialog.h"
+#include "controls/qt/FileIconsByName.h"
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/KSecClassQt.h"
@@ -530,6 +531,7 @@ void Tmain::commandsChanged() {
 
 void Tmain::openCommand() {
     QFileDialog dialog(isVisible() ? this : nullptr, QStringLiteral("Open System/Element File"));
+    korva::useFileIconsByName(dialog);
     dialog.setObjectName(QStringLiteral("OpenSysDlg"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);

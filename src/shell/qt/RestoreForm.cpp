@@ -1,5 +1,6 @@
 #include "shell/qt/RestoreForm.h"
 
+#include "controls/qt/FileIconsByName.h"
 #include "model/Settings.h"
 #include "platform/qt/QtText.h"
 #include "reporting/qt/RtfReportViewer.h"
@@ -83,6 +84,7 @@ XmlCommandHooks qtXmlCommandHooks(QWidget* parent) {
         QFileDialog dialog(parent, QStringLiteral("Export Element to XML file"),
                            platform::displayPath(platform::NativePath(proposed)),
                            QStringLiteral("XML Files (*.xml)"));
+        korva::useFileIconsByName(dialog);
         dialog.setObjectName(QStringLiteral("dlgExportToXML"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setDefaultSuffix(QStringLiteral("xml"));
@@ -95,6 +97,7 @@ XmlCommandHooks qtXmlCommandHooks(QWidget* parent) {
     hooks.chooseXmlFile = [parent](std::string_view caption) {
         QFileDialog dialog(parent, platform::fromCp1252(caption), QString(),
                            QStringLiteral("XML Files (*.xml)"));
+        korva::useFileIconsByName(dialog);
         dialog.setObjectName(QStringLiteral("openDlg"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::ReadOnly);

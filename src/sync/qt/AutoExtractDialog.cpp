@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "controls/qt/FileIconsByName.h"
 #include "controls/qt/FormSaver.h"
 #include "model/References.h"
 #include "model/Settings.h"
@@ -33,6 +34,7 @@ namespace {
 
 std::string ChooseRoot(QWidget* parent, const std::string& proposed) {
     QFileDialog dialog(parent, QStringLiteral("Save As"));
+    korva::useFileIconsByName(dialog);
     dialog.setObjectName(QStringLiteral("SaveDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);

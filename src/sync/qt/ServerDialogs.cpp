@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "controls/qt/AdvFileDialogs.h"
+#include "controls/qt/FileIconsByName.h"
 #include "model/References.h"
 #include "platform/FileSystem.h"
 #include "platform/PlainText.h"
@@ -124,10 +125,12 @@ TConfigurationOptionsForm::TConfigurationOptionsForm(ServerConnectionOptions& op
             OfflineDirectoryField->setText(platform::displayPath(dialog.Directory));
     });
     connect(btnGetCaFile, &QPushButton::clicked, this, [this] {
-        const QString file =
-            QFileDialog::getOpenFileName(this, "Select Trusted Certificates", CaFileField->text(),
-                                         "Certificates (*.pem *.crt);;All files (*)");
-        if (!file.isEmpty()) CaFileField->setText(file);
+        QFileDialog dialog(this, QStringLiteral("Select Trusted Certificates"), CaFileField->text(),
+                           QStringLiteral("Certificates (*.pem *.crt);;All files (*)"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        korva::useFileIconsByName(dialog);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            CaFileField->setText(dialog.selectedFiles().first());
     });
     ApplyValuesToScreen();
 }

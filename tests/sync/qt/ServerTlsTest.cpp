@@ -7,8 +7,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSslSocket>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
