@@ -91,7 +91,8 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    // The conversion of Algorithms steps 2 to 4; the caller does steps 1 and 5.
+    // Writes the text into the documents and lays it out; the caller resets the status and the
+    // cancel flag before and adds the footers' page numbers after.
     bool run(const std::string& markup, const TFontDesc* startFont) {
         if (startFont != nullptr) CopyFont(*startFont, font_);
         cursor_.setCharFormat(charFormat());
