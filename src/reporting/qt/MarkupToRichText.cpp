@@ -91,7 +91,8 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    // The conversion of Algorithms steps 2 to 4; the caller does steps 1 and 5.
+    // Writes the text into the documents and lays it out; the caller resets the status and the
+    // cancel flag before and adds the footers' page numbers after.
     bool run(const std::string& markup, const TFontDesc* startFont) {
         if (startFont != nullptr) CopyFont(*startFont, font_);
         cursor_.setCharFormat(charFormat());
@@ -155,7 +156,13 @@ private:
         return lines;
     }
 
-    QTextCharFormat charFormat() const {
+    // The format of the text that follows; made again only when the font, colour or
+    // underline changed since it was last made (every run of text asks for it).
+    const QTextCharFormat& charFormat() const {
+        const bool same = madeFormat_ && made_.name == font_.name && made_.size == font_.size &&
+                          made_.bold == font_.bold && made_.italic == font_.italic &&
+                          madeUnderline_ == underline_ && madeColor_ == color_;
+        if (same) return format_;
         QTextCharFormat format;
         format.setFontFamilies({platform::fromCp1252(font_.name)});
         format.setFontPointSize(font_.size > 0 ? font_.size : 10);
@@ -163,7 +170,12 @@ private:
         format.setFontItalic(font_.italic);
         format.setFontUnderline(underline_);
         format.setForeground(platform::colorFromStored(color_));
-        return format;
+        format_ = format;
+        made_ = font_;
+        madeUnderline_ = underline_;
+        madeColor_ = color_;
+        madeFormat_ = true;
+        return format_;
     }
 
     bool convertLine(const std::string& line) {
@@ -662,6 +674,11 @@ private:
     QTextDocument* editing_ = nullptr; // the document inside the edit block, if any
     bool hanging_ = false;             // the current paragraph has its hanging indent
     QHash<QString, double> stops_;     // hanging-indent stops by text so far
+    mutable QTextCharFormat format_;   // charFormat() as last made, from these:
+    mutable TFontDesc made_;
+    mutable bool madeUnderline_ = false;
+    mutable uint32_t madeColor_ = 0;
+    mutable bool madeFormat_ = false;
 };
 
 // A centred page-number field at the end of every section's footer.
