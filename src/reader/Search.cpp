@@ -58,16 +58,12 @@ void TSearch::useKept(std::string_view text, std::span<const int32_t> wordStarts
 
 void TSearch::usePrepared(std::string_view text, std::span<const int32_t> wordStarts,
                           const WordOrder* order) {
-    hits_.clear();
-    ranges_.clear();
-    unplaced_.clear();
-    view_ = text;
-    wordsView_ = wordStarts;
-    known_ = {};
-    order_ = order && !order->empty() && order->ordinals.size() == wordStarts.size() &&
-                     order->heads.size() == wordStarts.size()
-                 ? order
-                 : nullptr;
+    // An order that does not describe these words is not used.
+    useKept(text, wordStarts,
+            order && !order->empty() && order->ordinals.size() == wordStarts.size() &&
+                    order->heads.size() == wordStarts.size()
+                ? order
+                : nullptr);
 }
 
 namespace {

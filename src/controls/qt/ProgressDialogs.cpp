@@ -1,5 +1,6 @@
 #include "controls/qt/ProgressDialogs.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -7,9 +8,12 @@
 #include <QPagedPaintDevice>
 #include <QPrinterInfo>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include "controls/qt/ApplicationExceptions.h"
 #include "platform/UiServices.h"
@@ -64,6 +68,26 @@ MainTimerHold::~MainTimerHold() {
 
 void processPendingMessages() {
     QCoreApplication::processEvents();
+}
+
+std::function<bool(int32_t percent)> percentProgressWindow(QWidget* parent, const QString& text,
+                                                           const QString& objectName) {
+    auto progress = std::make_shared<std::unique_ptr<QProgressDialog>>();
+    return [parent, text, objectName, progress](int32_t percent) {
+        if (!*progress) {
+            *progress =
+                std::make_unique<QProgressDialog>(text, QStringLiteral("Cancel"), 0, 100, parent);
+            (*progress)->setObjectName(objectName);
+            (*progress)->setWindowTitle(QStringLiteral("Processing"));
+            (*progress)->setWindowModality(Qt::WindowModal);
+            (*progress)->setMinimumDuration(300);
+        }
+        (*progress)->setValue(percent);
+        QApplication::processEvents();
+        const bool cancelled = (*progress)->wasCanceled();
+        if (percent >= 100 || cancelled) progress->reset();
+        return !cancelled;
+    };
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 
@@ -43,6 +44,12 @@ public:
 
 // Lets pending events run (repaint, Cancel).
 void processPendingMessages();
+
+// The progress of one pass of work that reports in percent: a window-modal progress window,
+// made at its first report (shown only when the work lasts), updated at each one, letting events
+// run, and gone at 100 % or when cancelled. The hook returns false once Cancel was pressed.
+std::function<bool(int32_t percent)> percentProgressWindow(QWidget* parent, const QString& text,
+                                                           const QString& objectName);
 
 // ---------------------------------------------------------------------------------------------
 

@@ -6,13 +6,13 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "controls/OptWarning.h"
 #include "controls/qt/AdvFileDialogs.h"
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/ProgressDialogs.h"
 #include "model/ModelState.h"
 #include "model/References.h"
 #include "registry/ServiceKeys.h"
@@ -126,24 +126,9 @@ Tsetweights::Tsetweights(TElement& element, const ServiceRegistry* services, QWi
         }
     }
     hooks.setBusy = [this](bool busy) { setBusy(busy); };
-    // The progress window lives for one file: created at 0 %, gone at 100 % or when cancelled.
-    auto progress = std::make_shared<std::unique_ptr<QProgressDialog>>();
-    hooks.progress = [this, progress](int32_t percent) {
-        if (!*progress) {
-            *progress = std::make_unique<QProgressDialog>(
-                QStringLiteral("Reading weights from the file..."), QStringLiteral("Cancel"), 0,
-                100, this);
-            (*progress)->setObjectName(QStringLiteral("weightFileProgress"));
-            (*progress)->setWindowTitle(QStringLiteral("Processing"));
-            (*progress)->setWindowModality(Qt::WindowModal);
-            (*progress)->setMinimumDuration(300);
-        }
-        (*progress)->setValue(percent);
-        QApplication::processEvents();
-        const bool cancelled = (*progress)->wasCanceled();
-        if (percent >= 100 || cancelled) progress->reset();
-        return !cancelled;
-    };
+    // The progress window lives for one file.
+    hooks.progress = percentProgressWindow(this, QStringLiteral("Reading weights from the file..."),
+                                           QStringLiteral("weightFileProgress"));
 }
 
 void Tsetweights::setBusy(bool busy) {

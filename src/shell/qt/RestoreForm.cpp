@@ -1,6 +1,7 @@
 #include "shell/qt/RestoreForm.h"
 
 #include "controls/qt/FileIconsByName.h"
+#include "controls/qt/ProgressDialogs.h"
 #include "model/Settings.h"
 #include "platform/qt/QtText.h"
 #include "reporting/qt/RtfReportViewer.h"
@@ -14,7 +15,6 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -110,24 +110,10 @@ XmlCommandHooks qtXmlCommandHooks(QWidget* parent) {
         TfrmRestore form(caption, fileName, lines, parent);
         form.exec();
     };
-    // The progress window lives for one import: created at 0 %, gone at 100 %.
-    auto progress = std::make_shared<std::unique_ptr<QProgressDialog>>();
-    hooks.progress = [parent, progress](int32_t percent) {
-        if (!*progress) {
-            *progress = std::make_unique<QProgressDialog>(
-                QStringLiteral("Reading Element data from XML..."), QStringLiteral("Cancel"), 0,
-                100, parent);
-            (*progress)->setObjectName(QStringLiteral("xmlImportProcessor"));
-            (*progress)->setWindowTitle(QStringLiteral("Processing"));
-            (*progress)->setWindowModality(Qt::WindowModal);
-            (*progress)->setMinimumDuration(300);
-        }
-        (*progress)->setValue(percent);
-        QApplication::processEvents();
-        const bool cancelled = (*progress)->wasCanceled();
-        if (percent >= 100 || cancelled) progress->reset();
-        return !cancelled;
-    };
+    // The progress window lives for one import.
+    hooks.progress =
+        percentProgressWindow(parent, QStringLiteral("Reading Element data from XML..."),
+                              QStringLiteral("xmlImportProcessor"));
     hooks.saveElementAs = [](int32_t) { return 1; }; // Save As arrives with the saving commands
     hooks.showMarkupReport = [](const std::string& markup) {
         std::string target = "PREVIEW:";
