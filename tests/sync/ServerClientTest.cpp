@@ -28,17 +28,6 @@ using peer::Le32;
 
 constexpr int32_t kFileId = 7;
 
-std::string elementFileBytes() {
-    TElementShape shape = demoElementShape();
-    shape.transactions = false;
-    shape.classified = false;
-    auto element = makeFixtureElement(shape);
-    element->baselineCount = 1;
-    TMemoryElementStream stream;
-    EXPECT_EQ(WriteElementStream(*element, stream, kWriteCopy), 0);
-    return stream.takeBytes();
-}
-
 struct TestUi : ClientUi {
     std::string user = "user1";
     std::string password = "secret";
@@ -136,8 +125,8 @@ class ServerClient : public ::testing::Test {
 protected:
     ServerClient() {
         server.passwords = {{"user1", "secret"}, {"user2", "secret"}};
-        server.addFile(kFileId, "Plan.k4e", elementFileBytes(), 1);
-        server.addFile(3, "Archive.k4e", elementFileBytes(), 1);
+        server.addFile(kFileId, "Plan.k4e", peer::servedElementFile(), 1);
+        server.addFile(3, "Archive.k4e", peer::servedElementFile(), 1);
     }
     peer::PeerServer server;
 };

@@ -10,25 +10,13 @@
 #include <cstdio>
 
 #include "TlsPeer.h"
-#include "fixtures/ElementFixtures.h"
-#include "model/ElementStorage.h"
-#include "model/ScrambleStream.h"
 #include "peer/TestPeer.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    using namespace korva;
-    TElementShape shape = demoElementShape();
-    shape.transactions = false;
-    shape.classified = false;
-    auto element = makeFixtureElement(shape);
-    element->baselineCount = 1;
-    TMemoryElementStream stream;
-    WriteElementStream(*element, stream, kWriteCopy);
-
     peer::PeerServer server;
     server.passwords = {{"user1", "secret"}};
-    server.addFile(7, "Plan.k4e", stream.takeBytes(), 1);
+    server.addFile(7, "Plan.k4e", peer::servedElementFile(), 1);
     const QString certs = peer::testCertificates();
     peer::TlsPeer tls(server, certs + "/localhost.pem", certs + "/localhost.key");
     const uint16_t port = tls.startListening();

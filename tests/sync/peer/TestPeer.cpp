@@ -3,13 +3,30 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <stdexcept>
 #include <thread>
 
+#include "fixtures/ElementFixtures.h"
+#include "model/ElementStorage.h"
 #include "model/Scramble.h"
+#include "model/ScrambleStream.h"
 #include "sync/MessageBuffer.h"
 #include "sync/Protocol.h"
 
 namespace peer {
+
+std::string servedElementFile() {
+    using namespace korva;
+    TElementShape shape = demoElementShape();
+    shape.transactions = false;
+    shape.classified = false;
+    auto element = makeFixtureElement(shape);
+    element->baselineCount = 1;
+    TMemoryElementStream stream;
+    if (WriteElementStream(*element, stream, kWriteCopy) != 0)
+        throw std::runtime_error("the served element file could not be written");
+    return stream.takeBytes();
+}
 
 using namespace korva;
 

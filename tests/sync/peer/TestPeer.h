@@ -23,6 +23,10 @@
 
 namespace peer {
 
+// The element file the tests' server hands out: the demonstration shape without transactions or
+// markings, baselined once. Throws when it cannot be written.
+std::string servedElementFile();
+
 using korva::TTransaction;
 using korva::TValue;
 

@@ -36,17 +36,6 @@ using namespace korva;
 
 constexpr int32_t kFileId = 7;
 
-std::string elementFileBytes() {
-    TElementShape shape = demoElementShape();
-    shape.transactions = false;
-    shape.classified = false;
-    auto element = makeFixtureElement(shape);
-    element->baselineCount = 1;
-    TMemoryElementStream stream;
-    WriteElementStream(*element, stream, kWriteCopy);
-    return stream.takeBytes();
-}
-
 struct LoginUi : ClientUi {
     std::string user;
     bool showLoginDialog(TClientFunctions& client) override {
@@ -102,7 +91,7 @@ protected:
         certs = peer::testCertificates();
         ASSERT_TRUE(QFile::exists(certs + "/localhost.pem"));
         server.passwords = {{"user1", "secret"}, {"user2", "secret"}};
-        server.addFile(kFileId, "Plan.k4e", elementFileBytes(), 1);
+        server.addFile(kFileId, "Plan.k4e", peer::servedElementFile(), 1);
     }
     uint16_t listen(const QString& identity, bool ipv6 = false) {
         peers.push_back(std::make_unique<peer::TlsPeer>(server, certs + "/" + identity + ".pem",
