@@ -100,9 +100,11 @@ char* takeChunk() {
         char* from = chunkAt(0) + gCommitted;
         const size_t length = committed - gCommitted;
         if (::mprotect(from, length, PROT_READ | PROT_WRITE) != 0) return nullptr;
-        // Large pages where the system offers them: an element's records fault in a few pages
-        // rather than thousands.
-        ::madvise(from, length, MADV_HUGEPAGE);
+        // Large pages where the system offers them, from the second step on: a large element's
+        // records fault in a few pages rather than thousands, while the first step, which a
+        // small element never leaves, faults in only the pages it touches (a large page is
+        // cleared whole on its first touch, a cost the start-up would wait for).
+        if (gCommitted > 0) ::madvise(from, length, MADV_HUGEPAGE);
         gCommitted = committed;
     }
     return chunkAt(gChunksCut++);

@@ -8,6 +8,8 @@
 
 #include <array>
 
+#include <fontconfig/fontconfig.h>
+
 namespace platform {
 
 namespace {
@@ -76,6 +78,16 @@ QString desktopFontFamily(const QString& name) {
     QString family = lookUpDesktopFontFamily(name);
     known.insert(name, family);
     return family;
+}
+
+FontConfigurationReader::FontConfigurationReader() : thread_([] { FcInit(); }) {}
+
+FontConfigurationReader::~FontConfigurationReader() {
+    wait();
+}
+
+void FontConfigurationReader::wait() {
+    if (thread_.joinable()) thread_.join();
 }
 
 } // namespace platform

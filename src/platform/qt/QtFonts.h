@@ -4,6 +4,8 @@
 // shown through the family found here.
 #include <QString>
 
+#include <thread>
+
 namespace platform {
 
 // The installed family that shows `name`: the name itself when it is installed; for the
@@ -13,5 +15,22 @@ namespace platform {
 // office fonts' style (sans-serif, serif, monospace) as a hint. The result is spelt as the
 // font list spells it, so that a list of the installed families can select it.
 QString desktopFontFamily(const QString& name);
+
+// Reads the desktop's font configuration (its files and the font caches) on a thread of its
+// own, from construction until wait(). Made before the application object, the reading runs
+// while that object connects to the display; the first text drawn then finds it done. Reading
+// it twice at once would read it twice, so wait() comes before any font is used.
+class FontConfigurationReader {
+public:
+    FontConfigurationReader();
+    ~FontConfigurationReader();
+    FontConfigurationReader(const FontConfigurationReader&) = delete;
+    FontConfigurationReader& operator=(const FontConfigurationReader&) = delete;
+
+    void wait();
+
+private:
+    std::thread thread_;
+};
 
 } // namespace platform

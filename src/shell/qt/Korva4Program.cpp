@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -127,11 +128,14 @@ struct InstanceSlot {
 };
 
 // The splash, shown at once. Before the first window, the icons it and the main window make
-// without showing them are deferred.
+// without showing them are deferred. Its picture is drawn on a thread of its own while its
+// window is made, and is in place before the window paints.
 std::unique_ptr<TSplashForm> showSplash(QApplication& app) {
+    std::future<QImage> picture = std::async(std::launch::async, splashPicture);
     installDeferredStandardIcons(app);
-    auto splash = std::make_unique<TSplashForm>();
+    auto splash = std::make_unique<TSplashForm>(TSplashForm::PictureToCome{});
     splash->show();
+    splash->setPicture(picture.get());
     QCoreApplication::processEvents();
     splash->repaint();
     return splash;

@@ -77,7 +77,11 @@ QRegion RegionFromBitmap(const QImage& bitmap, int left, int top, int right, int
     return region;
 }
 
-TSplashForm::TSplashForm(QWidget* parent)
+TSplashForm::TSplashForm(QWidget* parent) : TSplashForm(PictureToCome{}, parent) {
+    setPicture(splashPicture());
+}
+
+TSplashForm::TSplashForm(PictureToCome, QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       Image1(new QLabel(this)), Timer1(new QTimer(this)) {
     setObjectName(QStringLiteral("SplashForm"));
@@ -95,7 +99,6 @@ TSplashForm::TSplashForm(QWidget* parent)
     connect(Timer1, &QTimer::timeout, this, &TSplashForm::Timer1Timer);
     Timer1->start();
 
-    AfterConstruction();
     qApp->installEventFilter(this);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect desktop = screen->geometry();
@@ -114,8 +117,8 @@ bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TSplashForm::AfterConstruction() {
-    bitmap_ = splashPicture();
+void TSplashForm::setPicture(QImage picture) {
+    bitmap_ = std::move(picture);
     Image1->setPixmap(QPixmap::fromImage(bitmap_));
 }
 

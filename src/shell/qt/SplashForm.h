@@ -15,7 +15,13 @@ public:
     static constexpr int kWidth = 404;
     static constexpr int kHeight = 370;
 
+    // Draws its picture as it is made.
     explicit TSplashForm(QWidget* parent = nullptr);
+    // Takes its picture later, by setPicture, before it first paints: the picture can then be
+    // drawn on another thread while the window is made and shown.
+    struct PictureToCome {};
+    explicit TSplashForm(PictureToCome, QWidget* parent = nullptr);
+    void setPicture(QImage picture);
     ~TSplashForm() override;
 
     // Borderless, sized to the picture, and the window region set to the picture's opaque part
@@ -35,7 +41,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void AfterConstruction();
     void Timer1Timer();
 
     QImage bitmap_;

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <future>
+
 #include <gtest/gtest.h>
 
 using namespace korva;
@@ -19,6 +21,19 @@ TEST(SplashForm, PictureIsShapedToItsCard) {
     EXPECT_TRUE(region.contains(QPoint(202, 0)));
     EXPECT_FALSE(region.contains(QPoint(0, 0)));
     EXPECT_FALSE(region.contains(QPoint(403, 369)));
+}
+
+// The start-up draws the picture on a thread of its own while the window is made: the text
+// must come out as it does on the main thread, in the same fonts.
+TEST(SplashForm, APictureDrawnOnAnotherThreadIsTheOneDrawnHere) {
+    const QImage here = splashPicture();
+    QImage there = std::async(std::launch::async, splashPicture).get();
+    EXPECT_EQ(there, here);
+    TSplashForm splash(TSplashForm::PictureToCome{});
+    splash.setPicture(std::move(there));
+    splash.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(splash.grab().toImage().convertToFormat(here.format()), here);
 }
 
 TEST(SplashForm, FirstTimerTickShapesTheWindowOnce) {
