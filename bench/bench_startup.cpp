@@ -39,6 +39,7 @@
 #include "controls/qt/ApplicationExceptions.h"
 #include "model/ModelState.h"
 #include "platform/Paths.h"
+#include "platform/qt/QtFonts.h"
 #include "shell/qt/Korva4Program.h"
 #include "shell/qt/MainWindow.h"
 
@@ -85,7 +86,11 @@ private:
 int runKorva4Child(int argc, char** argv) {
     // The demonstration element and the link map are those beside the built program.
     platform::setProgramFolderForTests(KORVA4_PROGRAM_FOLDER);
+    // As the program's own start: the font configuration is read while the application object
+    // connects to the display.
+    platform::FontConfigurationReader fontConfiguration;
     korva::KorvaApplication app(argc, argv);
+    fontConfiguration.wait();
     FirstPaint firstPaint(nullptr, [] { return korva::gElementCount > 0; });
     app.installEventFilter(&firstPaint);
     korva::Korva4StartOptions options;
