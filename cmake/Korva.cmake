@@ -68,6 +68,26 @@ function(korva_fixed_address program)
   endif()
 endfunction()
 
+# korva_no_session_bus(): every test of the calling folder, added before or after the call, runs
+# with a session-bus address that leads nowhere. Without one, a program on an X display has the
+# D-Bus library fork it to launch a bus; a child forked from a sanitised program can spin before
+# it runs anything, on a lock another thread held at the fork, and outlive its test, taking a
+# processor from every test after it. With an address that cannot be reached nothing is forked.
+function(korva_no_session_bus)
+  get_property(done DIRECTORY PROPERTY KORVA_NO_SESSION_BUS)
+  if(NOT done)
+    set_property(DIRECTORY PROPERTY KORVA_NO_SESSION_BUS ON)
+    cmake_language(DEFER CALL korva_no_session_bus_now)
+  endif()
+endfunction()
+function(korva_no_session_bus_now)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+                 "DBUS_SESSION_BUS_ADDRESS=unix:path=${CMAKE_BINARY_DIR}/no-session-bus")
+  endforeach()
+endfunction()
+
 # korva_gtest(<program> <environment>): the program's tests under ctest, both ways.
 #   <program>.whole  the program run whole, every test in one process (label "whole"): what
 #                    `make test` and CI run. Each test starts from a clean state all the same
@@ -76,6 +96,7 @@ endfunction()
 #   Suite.Test       each test case on its own, by its name (label "case"), for running one or
 #                    a few: ctest -L case -R 'ProgramSettingsTest'.
 function(korva_gtest program env)
+  korva_no_session_bus()
   gtest_discover_tests(${program} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "${env}" LABELS case)
   add_test(NAME ${program}.whole COMMAND ${program})
