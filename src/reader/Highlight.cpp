@@ -78,6 +78,11 @@ struct OpenElement {
     std::string_view tag;
 };
 
+// The elements of a range that are closed and opened again around a stray closing tag: real
+// pages nest a few; a page that opens more than this many inside one range has the rest left
+// as they stand, so that each closing tag costs at most this many tags twice.
+constexpr size_t kMostReopened = 32;
+
 // The viewer closes an element together with everything opened inside it, the range colour
 // included. Inside each marked range, therefore, a closing tag of an element opened before
 // the range colour was (a font, a bold or italic stretch, a link) is wrapped: what was opened
@@ -113,6 +118,14 @@ std::string repairRanges(const std::string& page, const std::string& rangeOpen) 
             rangeColourOpen = true;
             open.clear();
         };
+        // Closes what is open inside the range colour, innermost first, and opens it again.
+        auto closeOpen = [&] {
+            for (auto e = open.rbegin(); e != open.rend(); ++e)
+                out.append(e->name == "FONT" ? std::string(kFontClose) : "</" + e->name + ">");
+        };
+        auto reopenOpen = [&] {
+            for (const OpenElement& e : open) out.append(e.tag);
+        };
         size_t i = 0;
         while (i < inner.size()) {
             const size_t lt = inner.find('<', i);
@@ -137,7 +150,7 @@ std::string repairRanges(const std::string& page, const std::string& rangeOpen) 
             } else if (!isClosingTag(tag)) {
                 if (!isVoidTag(name)) {
                     reopen();
-                    open.push_back({name, tag});
+                    if (open.size() < kMostReopened) open.push_back({name, tag});
                 }
                 out.append(tag);
             } else {
@@ -150,13 +163,11 @@ std::string repairRanges(const std::string& page, const std::string& rangeOpen) 
                 } else if (!rangeColourOpen) {
                     out.append(tag);
                 } else {
-                    for (auto e = open.rbegin(); e != open.rend(); ++e)
-                        out.append(e->name == "FONT" ? std::string(kFontClose)
-                                                     : "</" + e->name + ">");
+                    closeOpen();
                     out.append(kFontClose);
                     out.append(tag);
                     out.append(rangeOpen);
-                    for (const OpenElement& e : open) out.append(e.tag);
+                    reopenOpen();
                 }
             }
         }
@@ -168,10 +179,9 @@ std::string repairRanges(const std::string& page, const std::string& rangeOpen) 
         if (othersOpen) {
             // A bold or italic stretch that goes on after the range is closed before its end
             // mark and opened again after it, as are the fonts opened inside it.
-            for (auto e = open.rbegin(); e != open.rend(); ++e)
-                out.append(e->name == "FONT" ? std::string(kFontClose) : "</" + e->name + ">");
+            closeOpen();
             out.append(closing);
-            for (const OpenElement& e : open) out.append(e.tag);
+            reopenOpen();
         } else {
             out.append(closing);
             if (!open.empty()) {

@@ -165,6 +165,19 @@ TEST(Highlight, RangeAroundAFontClosedInside) {
     EXPECT_EQ(count(out, "</TEXT_RANGE>"), 1u);
 }
 
+// A page of many bold tags never closed and many stray closing tags inside one range: each
+// stray tag closes and reopens what the range opened, at a cost bounded per tag, so the page
+// grows by a bounded factor instead of by the product of the two counts.
+TEST(Highlight, AHostilePageOfUnclosedAndStrayTagsGrowsInProportion) {
+    std::string page = "<BODY>a";
+    for (int i = 0; i < 2000; ++i) page += "<B>";
+    for (int i = 0; i < 2000; ++i) page += "</I>";
+    page += " b</BODY>";
+    const std::string out = highlight("a b", page, MatchCondition::WholeWords);
+    EXPECT_EQ(count(out, "<TEXT_RANGE>"), 1u);
+    EXPECT_LT(out.size(), 64 * page.size());
+}
+
 TEST(Highlight, AgreesWithTheMatcherOnACorpus) {
     using namespace reader::fixtures;
     const Corpus corpus = makeSyntheticCorpus({.seed = 5, .modules = 30, .vocabulary = 300});
