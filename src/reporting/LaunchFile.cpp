@@ -78,17 +78,17 @@ void OpenWithAssociatedProgram(const platform::NativePath& file) {
     }
     int32_t errorCode = 0;
     if (starter != nullptr && starter->openWith(program, fileName, errorCode)) return;
-    // A program file that is not there is named by the start's own texts; a desktop entry or
-    // the desktop's opener that could not open the file means that nothing here opens files
-    // of this kind (a desktop without its opening tools), and the user is told where the file
-    // is to open it some other way.
+    // A program file that could not be started (not there, or not a program) is named by the
+    // start's own texts; a desktop entry or the desktop's opener that could not open the file
+    // means that nothing here opens files of this kind (a desktop without its opening tools),
+    // and the user is told where the file is to open it some other way.
     const bool programFile = program.find('/') != std::string::npos;
-    if (programFile && (errorCode == 2 || errorCode == 3)) {
-        const std::string text = WinExecErrorText(errorCode);
-        if (!text.empty())
+    if (programFile && errorCode != 0) {
+        if (const std::string text = WinExecErrorText(errorCode); !text.empty()) {
             platform::ui().messageBox(platform::MessageKind::Warning, text, "",
                                       platform::buttons::Abort);
-        return;
+            return;
+        }
     }
     platform::ui().messageBox(platform::MessageKind::Information,
                               noProgramToOpenText(platform::pathText(fileName)), "",

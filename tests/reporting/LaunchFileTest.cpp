@@ -23,7 +23,13 @@ public:
         const auto it = programs.find(ext);
         return it == programs.end() ? "" : it->second;
     }
-    bool openWith(const std::string& program, const std::string& path, int32_t&) override {
+    int32_t failWith = 0; // the start's error code, or 0 when every start succeeds
+    bool openWith(const std::string& program, const std::string& path,
+                  int32_t& errorCode) override {
+        if (failWith != 0) {
+            errorCode = failWith;
+            return false;
+        }
         opened.emplace_back(program, path);
         return true;
     }
@@ -83,6 +89,17 @@ TEST_F(LaunchFileTest, OwnFilesAndMissingFilesAreRefused) {
     EXPECT_EQ(ui.calls()[0].text,
               "It is not valid to cite another KORVA file as a reference.\r\rUnable to open file.");
     EXPECT_EQ(ui.calls()[1].text, "File not found!");
+}
+
+// A program file that is there but cannot be started is named by the start's own text, not
+// taken for a desktop that has no program for the file.
+TEST_F(LaunchFileTest, AProgramFileThatCannotStartSaysWhy) {
+    starter.programs["xyz"] = "/opt/viewer/bin/viewer";
+    starter.failWith = 11;
+    OpenWithAssociatedProgram(platform::NativePath(file));
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, "Executable file was invalid. Either it is not a program this "
+                                  "system runs or the program file is damaged.");
 }
 
 } // namespace
