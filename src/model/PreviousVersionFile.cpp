@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "model/DueDates.h"
+#include "model/ElementFileFormat.h"
 #include "model/ElementStorage.h"
 #include "model/ModelState.h"
 #include "model/ObjectIds.h"
@@ -327,7 +328,7 @@ void Converter::readTemplates(const Record& header) {
         // Every template stands in the element's scope and draws its item number, as it does
         // when the element is read back from its own file: the filters and the rows test it
         // against that scope, and the grid shows the number.
-        if (item->name != "*") {
+        if (item->name != element_file::kPlaceholder) {
             SetBit(group.filterBits[fmExtractScope], k);
             AssignItemNumber(e_, 0, item->riskidnum);
         }

@@ -439,8 +439,7 @@ std::string formatFile(const Tree& tree, std::string_view rootName) {
                 out += ':';
                 for (size_t i = 0; i < v.data.size(); ++i) {
                     if (i) out += ',';
-                    const auto b = static_cast<uint8_t>(v.data[i]);
-                    appendHexBytes(out, &b, 1, HexLetters::lower);
+                    appendHex(out, static_cast<uint8_t>(v.data[i]), 2, HexLetters::lower);
                 }
                 break;
             }

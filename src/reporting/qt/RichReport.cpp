@@ -129,7 +129,12 @@ public:
     }
 
     RichSectionPages place() {
-        if (height_ <= 0 || paragraphs_.empty()) return {};
+        if (height_ <= 0 || paragraphs_.empty()) {
+            // One empty page, of a height the page lookups can divide by.
+            RichSectionPages none;
+            none.pageHeight = std::max<int64_t>(height_, 1);
+            return none;
+        }
         keepHeadingsWithText();
         // The moves are decided: once more from the top, noting where each run begins.
         runs_.clear();
