@@ -257,9 +257,9 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
         window->setEmergencyHaltWindow(emergencyHalt.get());
     };
 
-    // 15: the splash goes.
+    // 15: the splash goes. It is hidden now; its window is destroyed once the main window has
+    // painted, as taking the window down (about a millisecond) need not delay the first picture.
     splash->close();
-    splash.reset();
 
     // 16: a start minimised without activation minimises the main window.
     const bool startsMinimised = minimiseWhenAsked(*window);
@@ -274,9 +274,11 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     installLookupDialogs();
     registerMainWindowCommands(*window);
     if (startsMinimised) {
+        splash.reset();
         createHiddenWindows();
         createEditors();
     } else {
+        window->afterFirstPaint([&splash] { splash.reset(); });
         window->afterFirstPaint(createHiddenWindows);
         window->afterFirstPaint(createEditors);
     }
@@ -288,6 +290,7 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     instance.server.setBatchReceiver(
         [receiver](const std::vector<std::string>& texts) { receiver->receiveHandOvers(texts); });
     const int exitCode = app.exec();
+    splash.reset();
 
     // 18: release in order; the instance lock goes with the process.
     instance.server.setReceiver({});

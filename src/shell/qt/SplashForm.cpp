@@ -117,6 +117,12 @@ bool TSplashForm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TSplashForm::hideEvent(QHideEvent* event) {
+    Timer1->stop();
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
+}
+
 void TSplashForm::setPicture(QImage picture) {
     bitmap_ = std::move(picture);
     Image1->setPixmap(QPixmap::fromImage(bitmap_));

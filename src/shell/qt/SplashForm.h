@@ -39,6 +39,10 @@ protected:
     // window, the login dialog) hides it first: the splash stays on top and would cover a box
     // the start-up then waits on.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A splash that has gone (closed, or out of a dialog's way) is not shown again: it stops its
+    // timer and its watch for dialogs, so one kept until the main window has painted does
+    // nothing meanwhile.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void Timer1Timer();

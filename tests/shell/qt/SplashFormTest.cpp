@@ -66,3 +66,16 @@ TEST(SplashForm, AnyWindowShownDuringStartHidesTheSplashFirst) {
     EXPECT_TRUE(box.isVisible());
     EXPECT_FALSE(splash.isVisible());
 }
+
+// The start-up hides the splash and destroys it only after the main window has painted: in
+// between, a hidden splash does not shape itself on its timer (which processes events).
+TEST(SplashForm, AHiddenSplashStaysQuietUntilItIsDestroyed) {
+    TSplashForm splash;
+    splash.show();
+    splash.close();
+    EXPECT_FALSE(splash.timer()->isActive());
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(splash.shaped());
+}
