@@ -535,7 +535,20 @@ TColor gridClassStripeColor(const TElement& element) {
 
 bool FitText(const TGridTextWidth& textWidth, std::string& text, int32_t width) {
     if (textWidth(text) <= width) return false;
-    while (!text.empty() && textWidth(text + "...") > width) text.pop_back();
+    // The longest start of the text that fits with "..." after it. A longer start is never
+    // narrower, so it is found by halving the range of lengths, each measure a text layout;
+    // when no start fits, the dots are left alone.
+    size_t fits = 0;
+    size_t most = text.size();
+    while (fits < most) {
+        const size_t length = fits + (most - fits + 1) / 2;
+        if (textWidth(text.substr(0, length) + "...") <= width) {
+            fits = length;
+        } else {
+            most = length - 1;
+        }
+    }
+    text.resize(fits);
     text += "...";
     while (!text.empty() && textWidth(text) > width) text.pop_back();
     return true;

@@ -237,6 +237,31 @@ TEST_F(GridCellLayoutTest, FitTextShortensWithDotsAndReportsIt) {
     }
 }
 
+// With letters of different widths, the cut is where dropping one letter at a time from the end
+// would first make the text and its dots fit, at every width of the cell.
+TEST_F(GridCellLayoutTest, FitTextCutsWhereDroppingLettersOneByOneWould) {
+    const TGridTextWidth proportional = [](std::string_view t) {
+        int32_t width = 0;
+        for (const char c : t) width += c == 'i' || c == '.' ? 2 : c == 'W' || c == 'm' ? 9 : 6;
+        return width;
+    };
+    const auto oneByOne = [&](std::string text, int32_t width) {
+        if (proportional(text) <= width) return text;
+        while (!text.empty() && proportional(text + "...") > width) text.pop_back();
+        text += "...";
+        while (!text.empty() && proportional(text) > width) text.pop_back();
+        return text;
+    };
+    for (const std::string original : {"Wiring minimum impact", "mmmWWW", "iiiiiiii", "a"}) {
+        for (int32_t width = -1; width <= proportional(original) + 1; ++width) {
+            std::string text = original;
+            const bool shortened = FitText(proportional, text, width);
+            EXPECT_EQ(text, oneByOne(original, width)) << original << " " << width;
+            EXPECT_EQ(shortened, text != original) << original << " " << width;
+        }
+    }
+}
+
 TEST_F(GridCellLayoutTest, ShortenPathReplacesMiddleFoldersOneAtATime) {
     const std::string path = "\\\\server\\share\\alpha\\beta\\c\\file.K4e";
     const int32_t full = sixPerChar(path);
