@@ -11,8 +11,10 @@
 // the workspace's command registry, and runs the steps of its first show and first activation
 // through the services other parts of the program provide. A service nobody provides is a step
 // that does not exist yet and is skipped; a command without a handler is shown disabled.
+#include <QKeySequence>
 #include <QMainWindow>
 #include <QPoint>
+#include <QString>
 
 #include <array>
 #include <cstdint>
@@ -253,6 +255,15 @@ private:
     std::map<PanelButton, QToolButton*> buttons_;
     std::map<PanelButton, std::string> buttonCommands_;
     std::map<std::string, QAction*, std::less<>> actions_;
+    // The caption and key each action last took from its command, with what they became:
+    // updateCommandStates converts and parses them again only when one of them changed.
+    struct AppliedCommandText {
+        std::string caption;
+        QString text;
+        std::string shortcut;
+        QKeySequence keys;
+    };
+    std::map<const QAction*, AppliedCommandText> appliedTexts_;
     QToolButton* btnAutomaticDataEntry = nullptr;
     QToolButton* SpeedButton1 = nullptr;
     TASDateTimePickerEx* dtpVirtualDate = nullptr;

@@ -236,8 +236,17 @@ void Tmain::updateCommandStates() {
         const Command* command = commands.find(id);
         if (command != nullptr) {
             // A command registered after the menus were built brings its caption and key now.
-            action->setText(platform::fromCp1252(command->caption));
-            action->setShortcut(QKeySequence(QString::fromStdString(command->shortcut)));
+            AppliedCommandText& applied = appliedTexts_[action];
+            if (applied.caption != command->caption || action->text() != applied.text) {
+                applied.caption = command->caption;
+                applied.text = platform::fromCp1252(command->caption);
+                action->setText(applied.text);
+            }
+            if (applied.shortcut != command->shortcut || action->shortcut() != applied.keys) {
+                applied.shortcut = command->shortcut;
+                applied.keys = QKeySequence(QString::fromStdString(command->shortcut));
+                action->setShortcut(applied.keys);
+            }
         }
         action->setEnabled(commands.isAvailable(id));
         bool visible = commands.isVisible(id);

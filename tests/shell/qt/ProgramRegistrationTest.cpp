@@ -243,6 +243,32 @@ TEST_F(ProgramRegistrationTest,
     }
 }
 
+// Each update leaves every menu item with its command's caption and key: a changed caption comes
+// through, and so do the caption and key of an item changed elsewhere since the last update.
+TEST_F(ProgramRegistrationTest, EveryUpdateLeavesEachItemWithItsCommandsCaptionAndKey) {
+    WholeProgram program(folder_);
+    program.window->updateCommandStates();
+    QAction* save = program.window->commandAction(command::kSaveElement);
+    ASSERT_NE(save, nullptr);
+    const Command* command = program.workspace.commands().find(command::kSaveElement);
+    ASSERT_NE(command, nullptr);
+    ASSERT_FALSE(command->shortcut.empty());
+    const QString caption = save->text();
+    const QKeySequence key = save->shortcut();
+    EXPECT_FALSE(key.isEmpty());
+
+    save->setText(QStringLiteral("Elsewhere"));
+    save->setShortcut(QKeySequence(Qt::Key_F12));
+    program.window->updateCommandStates();
+    EXPECT_EQ(save->text(), caption);
+    EXPECT_EQ(save->shortcut(), key);
+
+    ASSERT_TRUE(program.workspace.commands().setCaption(command::kSaveElement, "Keep &Element"));
+    program.window->updateCommandStates();
+    EXPECT_EQ(save->text(), QStringLiteral("Keep &Element"));
+    EXPECT_EQ(save->shortcut(), key);
+}
+
 // The help pages of Korva4 name only menu items the main window has, give a command only the
 // key it has, and list on the keyboard page only keys the main window answers.
 TEST_F(ProgramRegistrationTest, HelpPagesNameOnlyTheMainWindowsMenuItemsAndKeys) {
