@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <array>
 #include <string>
 
 #include "model/LevelSymbols.h"
@@ -142,6 +143,40 @@ void TColourKey::updateHeight() {
     update();
 }
 
+// The six boxes of the key, and where they and the label go at the panel's height.
+struct TColourKey::Layout {
+    struct Box {
+        char level;
+        std::string text;
+    };
+    std::array<Box, 6> boxes;
+    TKeyLayout places;
+};
+
+TColourKey::Layout TColourKey::keyLayout(const QFontMetrics& metrics) const {
+    Layout layout{{{{'L', LowRiskAbrv},
+                    {'M', MedRiskAbrv},
+                    {'H', HighRiskAbrv},
+                    {'T', "TBD"},
+                    {'N', "N/A"},
+                    {'C', "Category"}}},
+                  {}};
+    int32_t widths[6];
+    for (int k = 0; k < 6; ++k) {
+        widths[k] = metrics.horizontalAdvance(platform::fromCp1252(layout.boxes[k].text));
+    }
+    layout.places = layoutColourKey(height(), grid_.DefaultRowHeight(),
+                                    lblKey->geometry().right() + 1, widths);
+    return layout;
+}
+
+void TColourKey::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    if (height() != colourKeyHeight(grid_.DefaultRowHeight())) return;
+    const QFontMetrics metrics(gridQFont(grid_.gridFont()));
+    lblKey->move(lblKey->x(), keyLayout(metrics).places.labelTop);
+}
+
 void TColourKey::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     const int32_t rowHeight = grid_.DefaultRowHeight();
@@ -151,18 +186,10 @@ void TColourKey::paintEvent(QPaintEvent* event) {
     }
     const QFont font = gridQFont(grid_.gridFont());
     const QFontMetrics metrics(font);
-    struct Box {
-        char level;
-        std::string text;
-    };
-    const Box boxes[6] = {{'L', LowRiskAbrv}, {'M', MedRiskAbrv}, {'H', HighRiskAbrv},
-                          {'T', "TBD"},       {'N', "N/A"},       {'C', "Category"}};
-    int32_t widths[6];
-    for (int k = 0; k < 6; ++k) {
-        widths[k] = metrics.horizontalAdvance(platform::fromCp1252(boxes[k].text));
-    }
-    const TKeyLayout layout =
-        layoutColourKey(height(), rowHeight, lblKey->geometry().right() + 1, widths);
+    const Layout key = keyLayout(metrics);
+    const auto& boxes = key.boxes;
+    const TKeyLayout& layout = key.places;
+    // In place already, unless the grid's font changed since the panel took its height.
     lblKey->move(lblKey->x(), layout.labelTop);
 
     // Drawn off screen and copied at the end, as the grid's cells are.

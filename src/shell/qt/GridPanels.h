@@ -70,8 +70,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The label goes where the key's layout puts it as the panel takes its height, not while it
+    // paints: moved during a paint, it would paint the panel a second time.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct Layout;
+    Layout keyLayout(const QFontMetrics& metrics) const;
+
     TMainGrid& grid_;
     QLabel* lblKey = nullptr;
 };

@@ -2,10 +2,13 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +169,36 @@ TEST_F(MainGridTest, PaintsRowsFromTheRowModel) {
 
 // An element kept on the server is greyed exactly while the client has no connection: the
 // client's login, a broken exchange and the logout reach the grid through the workspace.
+// The colour key's label is in its place before the key first paints: moving it while painting
+// painted the key, and flushed the window, a second time.
+TEST_F(MainGridTest, TheColourKeyPaintsOnceWhenItFirstShows) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* key = new TColourKey(*grid_, &window);
+    layout->addWidget(key);
+    layout->addStretch();
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } count;
+    key->installEventFilter(&count);
+    window.resize(700, 120);
+    window.show();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(count.paints, 1);
+    auto* label = key->findChild<QLabel*>(QStringLiteral("lblKey"));
+    ASSERT_NE(label, nullptr);
+    const QPoint placed = label->pos();
+    key->repaint();
+    EXPECT_EQ(label->pos(), placed);
+    EXPECT_EQ(count.paints, 2);
+}
+
 TEST_F(MainGridTest, ServerElementIsGreyedOnlyWhileTheClientIsOffline) {
     struct NoDialogs : ClientUi {
         bool showLoginDialog(TClientFunctions&) override { return false; }
