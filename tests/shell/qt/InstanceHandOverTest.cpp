@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTimer>
@@ -25,6 +24,7 @@
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "platform/UiServices.h"
+#include "platform/qt/LocalStreamListener.h"
 #include "shell/HandOver.h"
 #include "shell/SingleInstance.h"
 #include "shell/qt/MainWindow.h"
@@ -414,7 +414,7 @@ TEST_F(InstanceHandOverTest, LostSocketIsListenedOnAgain) {
         ASSERT_TRUE(server.listen(SocketPath()));
         server.setReceiver([](const std::string&) {});
 
-        server.findChild<QLocalServer*>()->close();
+        server.findChild<platform::LocalStreamListener*>()->close();
         EXPECT_FALSE(server.isListening());
         runUntil([&] { return server.isListening(); }, 10000);
         EXPECT_EQ(sendHandOver("a;"), kHandOverQueued);
