@@ -2,7 +2,6 @@
 
 #include <QSocketNotifier>
 
-
 namespace platform {
 
 LocalStreamListener::LocalStreamListener(QObject* parent) : QObject(parent) {}
