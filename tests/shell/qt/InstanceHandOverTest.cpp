@@ -501,6 +501,11 @@ TEST_F(InstanceHandOverTest, RunningOutOfDescriptorsStopsListeningUntilTheWatchL
     TSingleInstanceServer server;
     ASSERT_TRUE(server.listen(SocketPath()));
     server.setReceiver([](const std::string&) {});
+    // The undefined-behaviour checks of a sanitised build need a descriptor the first time they
+    // meet a type: the code that runs without any, stopping and listening again, runs once before.
+    server.findChild<platform::LocalStreamListener*>()->close();
+    runUntil([&] { return server.isListening(); }, 5000);
+    ASSERT_TRUE(server.isListening());
     const platform::SocketDescriptor waiting =
         platform::connectLocalStream(platform::NativePath(SocketPath()), 1000);
     ASSERT_TRUE(waiting.valid());
