@@ -1,15 +1,14 @@
 #include "shell/qt/InstanceServer.h"
 
 #include <QApplication>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <iterator>
-#include <system_error>
 
 #include "platform/FileSystem.h"
-#include "platform/qt/QtText.h"
+#include "platform/LocalSocket.h"
+#include "platform/qt/LocalStreamListener.h"
 #include "shell/HandOver.h"
 #include "shell/SingleInstance.h"
 
@@ -17,24 +16,47 @@ namespace korva {
 
 namespace {
 
-QString nativeName(const std::string& path) {
-    return platform::displayPath(platform::NativePath(path));
-}
-
 bool modalWindowOpen() {
     return QApplication::activeModalWidget() != nullptr;
 }
 
+// Removes what a first instance that has gone left at the socket's place. The entry itself goes,
+// a link included (never what it leads to); a folder stays, and listening then fails.
+void removeStaleSocket(const platform::NativePath& path) {
+    platform::FileSystem& files = platform::fileSystem();
+    const platform::FileKind kind = files.info(path, false).kind;
+    if (kind != platform::FileKind::Missing && kind != platform::FileKind::Directory) {
+        files.remove(path);
+    }
+}
+
+// Bytes taken from a connection at a time; the bound on buffered bytes is checked after each.
+constexpr size_t kReadChunk = 64 * 1024;
+
 } // namespace
 
 struct TSingleInstanceServer::Connection {
+    platform::SocketDescriptor socket;
+    // Children of the server; they go with the connection, or with the server at the latest.
+    QSocketNotifier* notifier = nullptr;
+    QTimer* idle = nullptr;
     HandOverDecoder decoder;
+
+    ~Connection() {
+        // Possibly called from the notifier's or the timer's own signal: they go once it has
+        // returned, and say nothing more until then.
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        idle->stop();
+        idle->deleteLater();
+    }
 };
 
 TSingleInstanceServer::TSingleInstanceServer(QObject* parent)
-    : QObject(parent), server_(new QLocalServer(this)), blocked_(modalWindowOpen) {
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &TSingleInstanceServer::acceptConnections);
+    : QObject(parent), listener_(new platform::LocalStreamListener(this)),
+      blocked_(modalWindowOpen) {
+    listener_->setAcceptor(
+        [this](platform::SocketDescriptor socket) { acceptConnection(std::move(socket)); });
     deliveryTimer_.setSingleShot(true);
     connect(&deliveryTimer_, &QTimer::timeout, this, &TSingleInstanceServer::deliverNext);
     watchTimer_.setInterval(kWatchIntervalMs);
@@ -42,8 +64,6 @@ TSingleInstanceServer::TSingleInstanceServer(QObject* parent)
 }
 
 TSingleInstanceServer::~TSingleInstanceServer() {
-    // The sockets are children of the server and go with it; their bookkeeping first.
-    for (auto& [socket, connection] : connections_) socket->disconnect(this);
     connections_.clear();
 }
 
@@ -51,13 +71,18 @@ bool TSingleInstanceServer::listen(const std::string& socketPath) {
     if (socketPath.empty()) return false;
     socketPath_ = socketPath;
     watchTimer_.start();
-    const QString name = nativeName(socketPath);
-    QLocalServer::removeServer(name);
-    return server_->listen(name);
+    return listenAgain();
+}
+
+bool TSingleInstanceServer::listenAgain() {
+    const platform::NativePath path(socketPath_);
+    listener_->close();
+    removeStaleSocket(path);
+    return listener_->listen(path);
 }
 
 bool TSingleInstanceServer::isListening() const {
-    return server_->isListening();
+    return listener_->isListening();
 }
 
 void TSingleInstanceServer::setReceiver(std::function<void(const std::string&)> receiver) {
@@ -85,70 +110,71 @@ size_t TSingleInstanceServer::bufferedBytes() const {
     return total;
 }
 
-void TSingleInstanceServer::acceptConnections() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (connections_.size() >= kMaxConnections ||
-            !peerIsSameUser(static_cast<int>(socket->socketDescriptor()))) {
-            refuse(socket);
-            continue;
+void TSingleInstanceServer::acceptConnection(platform::SocketDescriptor socket) {
+    if (connections_.size() >= kMaxConnections || !peerIsSameUser(socket.get())) {
+        ++refused_;
+        return; // closed as it goes
+    }
+    const int descriptor = socket.get();
+    auto connection = std::make_unique<Connection>();
+    connection->socket = std::move(socket);
+    connection->notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+    connect(connection->notifier, &QSocketNotifier::activated, this,
+            [this, descriptor] { readFrom(descriptor); });
+    connection->idle = new QTimer(this);
+    connection->idle->setSingleShot(true);
+    connect(connection->idle, &QTimer::timeout, this, [this, descriptor] {
+        if (connections_.count(descriptor) != 0) refuse(descriptor);
+    });
+    connection->idle->start(idleTimeoutMs_);
+    connections_.emplace(descriptor, std::move(connection));
+    // Bytes sent before the connection was taken wake the notifier as well.
+}
+
+void TSingleInstanceServer::readFrom(int socket) {
+    char chunk[kReadChunk];
+    for (;;) {
+        auto found = connections_.find(socket);
+        if (found == connections_.end()) return;
+        HandOverDecoder& decoder = found->second->decoder;
+        const platform::Received received = platform::receiveAvailable(socket, chunk, sizeof chunk);
+        if (received.status == platform::ReceiveStatus::NothingYet) return;
+        if (received.status == platform::ReceiveStatus::Closed) {
+            // The sender went before completing its message.
+            forget(socket);
+            return;
         }
-        connections_.emplace(socket, std::make_unique<Connection>());
-        // The socket's read buffer holds no more than one whole message.
-        socket->setReadBufferSize(static_cast<qint64>(kHandOverHeaderSize + kMaxHandOverDataSize));
-        auto* idle = new QTimer(socket);
-        idle->setSingleShot(true);
-        connect(idle, &QTimer::timeout, this, [this, socket] {
-            if (connections_.count(socket) != 0) refuse(socket);
-        });
-        idle->start(idleTimeoutMs_);
-        // A socket that goes away, however, takes its buffered bytes with it.
-        connect(socket, &QObject::destroyed, this, [this, socket] { forget(socket); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        if (socket->bytesAvailable() > 0) readFrom(socket);
+        const size_t others = bufferedBytes() - decoder.bufferedSize();
+        const HandOverDecoder::State state = decoder.Feed(std::string_view(chunk, received.count));
+        switch (state) {
+        case HandOverDecoder::State::NeedMore:
+            if (others + decoder.bufferedSize() > kMaxBufferedBytes) {
+                refuse(socket);
+                return;
+            }
+            continue;
+        case HandOverDecoder::State::Invalid:
+            refuse(socket);
+            return;
+        case HandOverDecoder::State::Complete: {
+            const std::string text = decoder.text();
+            enqueue(socket, text);
+            return;
+        }
+        }
     }
 }
 
-void TSingleInstanceServer::readFrom(QLocalSocket* socket) {
-    auto found = connections_.find(socket);
-    if (found == connections_.end()) return;
-    HandOverDecoder& decoder = found->second->decoder;
-    const size_t others = bufferedBytes() - decoder.bufferedSize();
-    const QByteArray bytes = socket->readAll();
-    const HandOverDecoder::State state =
-        decoder.Feed(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-    if (state == HandOverDecoder::State::NeedMore &&
-        others + decoder.bufferedSize() > kMaxBufferedBytes) {
-        refuse(socket);
-        return;
-    }
-    switch (state) {
-    case HandOverDecoder::State::NeedMore:
-        return;
-    case HandOverDecoder::State::Invalid:
-        refuse(socket);
-        return;
-    case HandOverDecoder::State::Complete: {
-        const std::string text = decoder.text();
-        forget(socket);
-        enqueue(socket, text);
-        return;
-    }
-    }
-}
-
-void TSingleInstanceServer::refuse(QLocalSocket* socket) {
+void TSingleInstanceServer::refuse(int socket) {
     ++refused_;
     forget(socket);
-    socket->abort();
-    socket->deleteLater();
 }
 
-void TSingleInstanceServer::forget(QLocalSocket* socket) {
+void TSingleInstanceServer::forget(int socket) {
     connections_.erase(socket);
 }
 
-void TSingleInstanceServer::enqueue(QLocalSocket* socket, const std::string& text) {
+void TSingleInstanceServer::enqueue(int socket, const std::string& text) {
     const bool queued = queue_.size() < kMaxQueuedHandOvers;
     if (queued) {
         queue_.push_back(text);
@@ -161,16 +187,12 @@ void TSingleInstanceServer::enqueue(QLocalSocket* socket, const std::string& tex
             droppingReported_ = true;
         }
     }
-    // The sender learns at once whether its command line was taken, and ends.
+    // The sender learns at once whether its command line was taken, and ends. The byte fits in
+    // an empty socket buffer, and stays readable for the sender after the connection is closed;
+    // a sender that has gone already is no matter.
     const char answer = queued ? kHandOverQueued : kHandOverDropped;
-    socket->write(&answer, 1);
-    socket->flush();
-    socket->disconnectFromServer();
-    // A sender that never takes its answer is not waited for long.
-    QTimer::singleShot(idleTimeoutMs_, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
+    platform::sendWithoutWaiting(socket, std::string_view(&answer, 1));
+    forget(socket);
 }
 
 void TSingleInstanceServer::deliverNext() {
@@ -206,15 +228,11 @@ void TSingleInstanceServer::deliverNext() {
 
 void TSingleInstanceServer::watch() {
     if (socketPath_.empty()) return;
-    // The server closes itself when accepting fails (no file descriptor left, for one), and
+    // The server stops listening when accepting fails (no file descriptor left, for one), and
     // somebody may remove the socket file: either way later starts could no longer reach it.
-    const bool fileThere =
-        platform::fileSystem().info(platform::NativePath(socketPath_), false).exists();
-    if (server_->isListening() && fileThere) return;
-    server_->close();
-    const QString name = nativeName(socketPath_);
-    QLocalServer::removeServer(name);
-    if (server_->listen(name)) {
+    const bool fileThere = platform::fileSystem().exists(platform::NativePath(socketPath_));
+    if (listener_->isListening() && fileThere) return;
+    if (listenAgain()) {
         std::fprintf(stderr, "KORVA: listening again for later starts.\n");
     }
 }
@@ -222,21 +240,14 @@ void TSingleInstanceServer::watch() {
 HandOverOutcome HandOverToFirstInstance(const std::string& socketPath, const std::string& text,
                                         int timeoutMs) {
     if (socketPath.empty()) return HandOverOutcome::NoServer;
-    QLocalSocket socket;
-    socket.connectToServer(nativeName(socketPath));
-    if (!socket.waitForConnected(timeoutMs)) return HandOverOutcome::NoServer;
-    if (!peerIsSameUser(static_cast<int>(socket.socketDescriptor()))) {
-        socket.abort();
-        return HandOverOutcome::NoServer;
-    }
+    const platform::SocketDescriptor socket =
+        platform::connectLocalStream(platform::NativePath(socketPath), timeoutMs);
+    if (!socket.valid() || !peerIsSameUser(socket.get())) return HandOverOutcome::NoServer;
     const std::string message = encodeHandOverMessage(text);
-    socket.write(message.data(), static_cast<qint64>(message.size()));
-    if (!socket.waitForBytesWritten(timeoutMs)) return HandOverOutcome::NoAnswer;
-    while (socket.bytesAvailable() == 0) {
-        if (!socket.waitForReadyRead(timeoutMs)) return HandOverOutcome::NoAnswer;
-    }
+    if (!platform::sendAll(socket.get(), message, timeoutMs)) return HandOverOutcome::NoAnswer;
     char answer = 0;
-    socket.read(&answer, 1);
+    if (platform::receiveSome(socket.get(), &answer, 1, timeoutMs) != 1)
+        return HandOverOutcome::NoAnswer;
     return answer == kHandOverQueued ? HandOverOutcome::Queued : HandOverOutcome::Dropped;
 }
 

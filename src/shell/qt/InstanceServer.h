@@ -25,8 +25,10 @@
 #include <unordered_map>
 #include <vector>
 
-class QLocalServer;
-class QLocalSocket;
+namespace platform {
+class LocalStreamListener;
+class SocketDescriptor;
+} // namespace platform
 
 namespace korva {
 
@@ -82,21 +84,23 @@ public:
 private:
     struct Connection;
 
-    void acceptConnections();
-    void readFrom(QLocalSocket* socket);
-    void refuse(QLocalSocket* socket);
-    void forget(QLocalSocket* socket);
-    void enqueue(QLocalSocket* socket, const std::string& text);
+    // Connections are known by their socket descriptors.
+    void acceptConnection(platform::SocketDescriptor socket);
+    void readFrom(int socket);
+    void refuse(int socket);
+    void forget(int socket);
+    void enqueue(int socket, const std::string& text);
     void deliverNext();
     void watch();
+    bool listenAgain();
 
-    QLocalServer* server_;
+    platform::LocalStreamListener* listener_;
     std::string socketPath_;
     bool hasReceiver() const { return receiver_ || batchReceiver_; }
     std::function<void(const std::string&)> receiver_;
     std::function<void(const std::vector<std::string>&)> batchReceiver_;
     std::function<bool()> blocked_;
-    std::unordered_map<QLocalSocket*, std::unique_ptr<Connection>> connections_;
+    std::unordered_map<int, std::unique_ptr<Connection>> connections_;
     std::deque<std::string> queue_;
     QTimer deliveryTimer_;
     QTimer watchTimer_;

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTimer>
@@ -15,8 +14,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "controls/qt/KBaseForms.h"
@@ -24,7 +26,9 @@
 #include "model/Element.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
+#include "platform/LocalSocket.h"
 #include "platform/UiServices.h"
+#include "platform/qt/LocalStreamListener.h"
 #include "shell/HandOver.h"
 #include "shell/SingleInstance.h"
 #include "shell/qt/MainWindow.h"
@@ -414,7 +418,7 @@ TEST_F(InstanceHandOverTest, LostSocketIsListenedOnAgain) {
         ASSERT_TRUE(server.listen(SocketPath()));
         server.setReceiver([](const std::string&) {});
 
-        server.findChild<QLocalServer*>()->close();
+        server.findChild<platform::LocalStreamListener*>()->close();
         EXPECT_FALSE(server.isListening());
         runUntil([&] { return server.isListening(); }, 10000);
         EXPECT_EQ(sendHandOver("a;"), kHandOverQueued);
@@ -424,6 +428,103 @@ TEST_F(InstanceHandOverTest, LostSocketIsListenedOnAgain) {
         EXPECT_EQ(sendHandOver("b;"), kHandOverQueued);
     }
     EXPECT_EQ(HandOverToFirstInstance(SocketPath(), "c;", 2000), HandOverOutcome::NoServer);
+}
+
+// Senders that go at once, or halfway through their message, leave nothing held behind them
+// (well before the idle time-out would drop them).
+TEST_F(InstanceHandOverTest, SendersThatCloseEarlyHoldNothing) {
+    SingleInstanceLock lock(LockPath());
+    ASSERT_TRUE(lock.FirstInstanceCheck());
+    TSingleInstanceServer server;
+    ASSERT_TRUE(server.listen(SocketPath()));
+    std::vector<std::string> texts;
+    server.setReceiver([&texts](const std::string& text) { texts.push_back(text); });
+
+    const std::string message = encodeHandOverMessage("half;");
+    for (size_t i = 0; i < 3 * TSingleInstanceServer::kMaxConnections; ++i) {
+        const platform::SocketDescriptor client =
+            platform::connectLocalStream(platform::NativePath(SocketPath()), 1000);
+        ASSERT_TRUE(client.valid()) << i;
+        if (i % 2 == 1) platform::sendAll(client.get(), message.substr(0, 10), 1000);
+        if (i % 4 == 1) runFor(20); // taken by the server before it goes
+    }
+    EXPECT_EQ(sendHandOver("a;"), kHandOverQueued);
+    runUntil([&] { return server.connectionCount() == 0 && !texts.empty(); }, 2000);
+    EXPECT_EQ(server.connectionCount(), 0u);
+    EXPECT_EQ(server.bufferedBytes(), 0u);
+    EXPECT_EQ(texts, (std::vector<std::string>{"a;"}));
+}
+
+// What a first instance that has gone left at the socket's place is removed before listening:
+// its socket file, or a link planted there, never the file the link leads to.
+TEST_F(InstanceHandOverTest, ListeningReplacesAStaleSocketOrALinkWithoutFollowingIt) {
+    SingleInstanceLock lock(LockPath());
+    ASSERT_TRUE(lock.FirstInstanceCheck());
+    const std::string target = work_ + "/target";
+    std::ofstream(target) << "keep";
+    {
+        // The socket file of a listener that went without removing it.
+        ASSERT_TRUE(platform::listenLocalStream(platform::NativePath(SocketPath())).valid());
+    }
+    for (const bool link : {false, true}) {
+        if (link) {
+            ASSERT_EQ(::unlink(SocketPath().c_str()), 0);
+            ASSERT_EQ(::symlink(target.c_str(), SocketPath().c_str()), 0);
+        }
+        TSingleInstanceServer server;
+        ASSERT_TRUE(server.listen(SocketPath())) << link;
+        EXPECT_EQ(sendHandOver("a;"), kHandOverQueued) << link;
+        struct stat info {};
+        ASSERT_EQ(::lstat(SocketPath().c_str(), &info), 0);
+        EXPECT_TRUE(S_ISSOCK(info.st_mode)) << link;
+    }
+    std::ifstream kept(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+}
+
+// A socket path longer than a socket address holds: nothing listens, nothing breaks, and a
+// second start finds no first instance.
+TEST_F(InstanceHandOverTest, ASocketPathTooLongForTheAddressFailsCleanly) {
+    const std::string path = instanceFolder_ + "/" + std::string(200, 's');
+    TSingleInstanceServer server;
+    EXPECT_FALSE(server.listen(path));
+    runFor(TSingleInstanceServer::kWatchIntervalMs + 200); // the watch tries again
+    EXPECT_FALSE(server.isListening());
+    EXPECT_EQ(HandOverToFirstInstance(path, "a;", 500), HandOverOutcome::NoServer);
+}
+
+// Accepting with no descriptor left stops the listening instead of waking the server again and
+// again; once descriptors are there again, the watch listens anew.
+TEST_F(InstanceHandOverTest, RunningOutOfDescriptorsStopsListeningUntilTheWatchListensAgain) {
+    SingleInstanceLock lock(LockPath());
+    ASSERT_TRUE(lock.FirstInstanceCheck());
+    TSingleInstanceServer server;
+    ASSERT_TRUE(server.listen(SocketPath()));
+    server.setReceiver([](const std::string&) {});
+    // The undefined-behaviour checks of a sanitised build need a descriptor the first time they
+    // meet a type: the code that runs without any, stopping and listening again, runs once before.
+    server.findChild<platform::LocalStreamListener*>()->close();
+    runUntil([&] { return server.isListening(); }, 5000);
+    ASSERT_TRUE(server.isListening());
+    const platform::SocketDescriptor waiting =
+        platform::connectLocalStream(platform::NativePath(SocketPath()), 1000);
+    ASSERT_TRUE(waiting.valid());
+
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const int lowestFree = ::dup(waiting.get());
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit none = limit;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    bool stopped = false;
+    runUntil([&] { return stopped = !server.isListening(); }, 5000);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    EXPECT_TRUE(stopped);
+
+    runUntil([&] { return server.isListening(); }, 5000);
+    EXPECT_EQ(sendHandOver("a;"), kHandOverQueued);
 }
 
 TEST(SecondStart, AHandOverNotTakenOpensItsOwnWindowAndSaysWhy) {
