@@ -165,8 +165,8 @@ TColourKey::Layout TColourKey::keyLayout(const QFontMetrics& metrics) const {
     for (int k = 0; k < 6; ++k) {
         widths[k] = metrics.horizontalAdvance(platform::fromCp1252(layout.boxes[k].text));
     }
-    layout.places = layoutColourKey(height(), grid_.DefaultRowHeight(),
-                                    lblKey->geometry().right() + 1, widths);
+    layout.places =
+        layoutColourKey(height(), grid_.DefaultRowHeight(), lblKey->geometry().right() + 1, widths);
     return layout;
 }
 
