@@ -9,6 +9,7 @@
 #include "UpdateTestServer.h"
 #include "ZipFixture.h"
 #include "fixtures/UpdateInfoWriter.h"
+#include "platform/LoadableModule.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
 #include "platform/ValueDateTime.h"
@@ -219,9 +220,18 @@ TEST_F(UpdateFlowTest, RefusedDownloadsChangeNothing) {
              };
          },
          updatestate::kFailed, "Unable to download file"},
+        {"network module missing", "localhost",
+         [](UpdateFlowTest& t) {
+             t.publish(t.goodPackage());
+             platform::setModuleUnavailableForTests("network");
+         },
+         updatestate::kFailed,
+         "Fetching updates is not available: a part of the program could not be loaded "
+         "(libkorva_network.so: not found)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        platform::setModuleUnavailableForTests("");
         ui.clear();
         std::remove((program + "data/readme.txt").c_str());
         startServer(c.identity);
