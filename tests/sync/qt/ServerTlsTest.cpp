@@ -190,9 +190,8 @@ TEST_F(ServerTls, WithoutTheNetworkModuleNothingIsSent) {
     SslTransport transport((certs + "/ca.pem").toStdString());
     transport.setReadTimeout(1000);
     EXPECT_EQ(transport.open("localhost", port, false), TransportStatus::TlsUnavailable);
-    EXPECT_EQ(transport.lastError(),
-              platform::moduleFailureText("Connecting to the element server",
-                                          "libkorva_network.so: not found"));
+    EXPECT_EQ(transport.lastError(), platform::moduleFailureText("Connecting to the element server",
+                                                                 "libkorva_network.so: not found"));
     EXPECT_FALSE(transport.isOpen());
     char byte = 0;
     EXPECT_FALSE(transport.write("x", 1));

@@ -131,8 +131,8 @@ TEST_F(HttpsPagesTest, WithoutTheNetworkModuleRequestsFailWithItsMessage) {
     HttpsFileSource files(settings);
     bool progressed = false;
     std::string body = "old";
-    const auto got = files.get(address("/dirlist.html"), 0, body,
-                               [&](int64_t) { return progressed = true; }, -1);
+    const auto got = files.get(
+        address("/dirlist.html"), 0, body, [&](int64_t) { return progressed = true; }, -1);
     EXPECT_FALSE(got.ok);
     EXPECT_EQ(got.error, missing);
     EXPECT_TRUE(body.empty());
