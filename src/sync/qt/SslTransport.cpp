@@ -1,118 +1,52 @@
 #include "sync/qt/SslTransport.h"
 
-#include <QSslConfiguration>
-#include <QSslError>
-#include <QStringList>
+#include "platform/LoadableModule.h"
+#include "update/modules/NetworkModule.h"
 
 namespace korva {
 
 SslTransport::SslTransport(std::string caFile) : caFile_(std::move(caFile)) {}
 
-SslTransport::~SslTransport() {
-    close();
-}
+SslTransport::~SslTransport() = default;
 
 TransportStatus SslTransport::open(const std::string& host, uint16_t port, bool ipv6) {
-    close();
-    error_.clear();
-    if (!QSslSocket::supportsSsl()) {
-        error_ = "no TLS library";
-        return TransportStatus::TlsUnavailable;
-    }
-    socket_ = std::make_unique<QSslSocket>();
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setProtocol(QSsl::TlsV1_2OrLater);
-    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!caFile_.empty()) {
-        const auto extra = QSslCertificate::fromPath(QString::fromStdString(caFile_), QSsl::Pem);
-        if (extra.isEmpty()) {
-            error_ = "the CA file \"" + caFile_ + "\" holds no certificate";
-            socket_.reset();
-            return TransportStatus::NotVerified;
+    if (!socket_) {
+        std::string error;
+        const NetworkApi* api = platform::loadModule<NetworkApi>("network", error);
+        if (!api) {
+            error_ = platform::moduleFailureText("Connecting to the element server", error);
+            return TransportStatus::TlsUnavailable;
         }
-        auto certificates = config.caCertificates();
-        certificates.append(extra);
-        config.setCaCertificates(certificates);
+        socket_ = api->tlsTransport(caFile_);
+        socket_->setReadTimeout(timeoutMs_);
     }
-    socket_->setSslConfiguration(config);
-    socket_->connectToHostEncrypted(QString::fromStdString(host), port, QIODevice::ReadWrite,
-                                    ipv6 ? QAbstractSocket::IPv6Protocol
-                                         : QAbstractSocket::IPv4Protocol);
-    if (socket_->waitForEncrypted(timeoutMs_)) return TransportStatus::Ok;
-
-    const auto errors = socket_->sslHandshakeErrors();
-    TransportStatus status = TransportStatus::Failed;
-    if (!errors.isEmpty()) {
-        QStringList reasons;
-        for (const QSslError& e : errors) reasons << e.errorString();
-        error_ = reasons.join("; ").toStdString();
-        status = TransportStatus::NotVerified;
-    } else if (socket_->error() == QAbstractSocket::SocketTimeoutError) {
-        error_ = "timed out";
-        status = TransportStatus::TimedOut;
-    } else if (socket_->error() == QAbstractSocket::SslHandshakeFailedError) {
-        error_ = socket_->errorString().toStdString();
-        status = TransportStatus::NotVerified;
-    } else {
-        error_ = socket_->errorString().toStdString();
-    }
-    socket_->abort();
-    socket_.reset();
-    return status;
+    error_.clear();
+    return socket_->open(host, port, ipv6);
 }
 
 bool SslTransport::isOpen() const {
-    return socket_ && socket_->isEncrypted() && socket_->state() == QAbstractSocket::ConnectedState;
+    return socket_ && socket_->isOpen();
 }
 
 bool SslTransport::write(const char* data, size_t size) {
-    if (!isOpen()) return false;
-    size_t done = 0;
-    while (done < size) {
-        const qint64 n = socket_->write(data + done, static_cast<qint64>(size - done));
-        if (n < 0) {
-            error_ = socket_->errorString().toStdString();
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    while (socket_->encryptedBytesToWrite() > 0 || socket_->bytesToWrite() > 0) {
-        if (!socket_->waitForBytesWritten(timeoutMs_)) {
-            error_ = socket_->errorString().toStdString();
-            return false;
-        }
-    }
-    return true;
+    return socket_ && socket_->write(data, size);
 }
 
 bool SslTransport::read(char* data, size_t size) {
-    if (!socket_) return false;
-    size_t done = 0;
-    while (done < size) {
-        if (socket_->bytesAvailable() == 0) {
-            if (socket_->state() != QAbstractSocket::ConnectedState ||
-                !socket_->waitForReadyRead(timeoutMs_)) {
-                error_ = socket_->errorString().toStdString();
-                return false;
-            }
-            continue;
-        }
-        // Exactly what is asked for: the bytes after a reply belong to the next read.
-        const qint64 n = socket_->read(data + done, static_cast<qint64>(size - done));
-        if (n < 0) {
-            error_ = socket_->errorString().toStdString();
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    return socket_ && socket_->read(data, size);
 }
 
 void SslTransport::close() {
-    if (!socket_) return;
-    socket_->disconnectFromHost();
-    if (socket_->state() != QAbstractSocket::UnconnectedState) socket_->waitForDisconnected(200);
-    socket_.reset();
+    if (socket_) socket_->close();
+}
+
+std::string SslTransport::lastError() const {
+    return socket_ ? socket_->lastError() : error_;
+}
+
+void SslTransport::setReadTimeout(int32_t milliseconds) {
+    timeoutMs_ = milliseconds;
+    if (socket_) socket_->setReadTimeout(milliseconds);
 }
 
 } // namespace korva

@@ -1,12 +1,15 @@
 #pragma once
-// The program's connection to the element server: a QSslSocket in TLS client mode, TLS 1.2 or
-// later, the server's certificate verified against the system's trust store (and the CA file
-// of the connection options, when one is named) together with the host name. Verification
-// errors are never ignored: a server that cannot be verified is not talked to.
+// The program's connection to the element server: TLS 1.2 or later, the server's certificate
+// verified against the system's trust store (and the CA file of the connection options, when
+// one is named) together with the host name. Verification errors are never ignored: a server
+// that cannot be verified is not talked to.
+//
+// The socket itself lives in the network module (update/modules/NetworkModule.h), loaded at the
+// first open. When the module cannot be loaded, open answers TlsUnavailable and lastError()
+// gives the message for it.
 //
 // Reads and writes block (the client runs in the user-interface thread and waits for each
 // reply, as the protocol asks), each waiting at most the read time-out.
-#include <QSslSocket>
 #include <memory>
 #include <string>
 
@@ -24,13 +27,13 @@ public:
     bool write(const char* data, size_t size) override;
     bool read(char* data, size_t size) override;
     void close() override;
-    std::string lastError() const override { return error_; }
-    void setReadTimeout(int32_t milliseconds) override { timeoutMs_ = milliseconds; }
+    std::string lastError() const override;
+    void setReadTimeout(int32_t milliseconds) override;
 
 private:
     std::string caFile_;
-    std::unique_ptr<QSslSocket> socket_;
-    std::string error_;
+    std::unique_ptr<Transport> socket_; // made by the module at the first open
+    std::string error_;                 // why the module could not be loaded
     int32_t timeoutMs_ = 12000;
 };
 

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -277,12 +278,18 @@ QuietDownloadView::QuietDownloadView(const std::string& waitingText, std::functi
 }
 
 QuietDownloadView::~QuietDownloadView() {
-    delete window_;
+    delete window_.data();
     delete timer_;
 }
 
 void QuietDownloadView::showWindow() {
     if (window_ || cancelled_) return;
+    // Never over a message the run waits on: the window is modal, so the box under it could
+    // not be answered and the run would wait for ever. It comes once the box is gone.
+    if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        timer_->start(kRetryAfterMs);
+        return;
+    }
     window_ = new UpdateWaitWindow(platform::fromCp1252(text_), QApplication::activeWindow());
     window_->onCancel = [this] {
         if (cancelled_) return;

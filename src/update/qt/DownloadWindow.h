@@ -6,6 +6,7 @@
 #include "update/PackageUnpack.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -104,6 +105,8 @@ public:
     UpdateWaitWindow* waitWindow() const { return window_; }
 
     static constexpr int32_t kShowAfterMs = 500;
+    // While a message box is up, how often the window looks again whether it may come.
+    static constexpr int32_t kRetryAfterMs = 100;
 
 private:
     void showWindow();
@@ -111,7 +114,8 @@ private:
     std::string text_;
     std::function<void()> cancel_;
     QTimer* timer_ = nullptr;
-    UpdateWaitWindow* window_ = nullptr;
+    // Parented to the window active when it came up, which may close first.
+    QPointer<UpdateWaitWindow> window_;
     bool cancelled_ = false;
 };
 

@@ -1,18 +1,19 @@
 #pragma once
-// The update pages and files over HTTPS (Qt Network). The server's certificate is always
-// verified, against the system's trust store or the CA file the settings name; a certificate
-// failure is never ignored. Plain-http addresses are refused, and redirects are followed only
-// to https.
+// The update pages and files over HTTPS. The server's certificate is always verified, against
+// the system's trust store or the CA file the settings name; a certificate failure is never
+// ignored. Plain-http addresses are refused, and redirects are followed only to https.
+//
+// The transfers themselves live in the network module (update/modules/NetworkModule.h), loaded
+// at a source's first request. When the module cannot be loaded, the request fails with the
+// message for it.
 #include "update/ChunkDownload.h"
 #include "update/FileSource.h"
 
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
-
-class QNetworkAccessManager;
-class QNetworkRequest;
 
 namespace korva {
 
@@ -29,10 +30,6 @@ std::string noAnswerText(int32_t timeoutMs);
 
 // The settings under the schedule's key: "caFile" (text) and "timeoutSeconds" (number).
 UpdateNetworkSettings readUpdateNetworkSettings(const platform::NativePath& programPath);
-
-// The request for `address` with the update transport's settings (TLS 1.2 or later, peer
-// verified, https-only redirects).
-QNetworkRequest UpdateRequest(const QString& address, const UpdateNetworkSettings& settings);
 
 // The text of a refused plain-http address.
 std::string plainHttpRefusal(const std::string& address);
@@ -52,7 +49,7 @@ public:
 
 private:
     UpdateNetworkSettings settings_;
-    QNetworkAccessManager* manager_;
+    std::unique_ptr<PageSource> pages_; // made by the module at the first load
 };
 
 // Whole files by HEAD and ranged GET over the same verified HTTPS, with the client headers the
@@ -70,11 +67,12 @@ public:
     std::function<bool()> cancelled;
 
 private:
-    Reply send(bool head, const std::string& address, int64_t from, std::string* body,
-               const std::function<bool(int64_t)>* progress, int64_t limit);
+    // The module's source, made at the first request; null with `failure` set when the module
+    // cannot be loaded.
+    FileSource* files(std::string& failure);
 
     UpdateNetworkSettings settings_;
-    QNetworkAccessManager* manager_;
+    std::unique_ptr<FileSource> files_;
 };
 
 } // namespace korva

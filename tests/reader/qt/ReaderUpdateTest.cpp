@@ -7,6 +7,7 @@
 #include "reader/qt/ReaderWindow.h"
 
 #include "HandbookWriter.h"
+#include "platform/LoadableModule.h"
 #include "platform/Paths.h"
 
 #include "UpdateSite.h"
@@ -225,9 +226,15 @@ TEST_F(ReaderUpdateTest, FailuresStopTheRunAndKeepTheFileOnDisk) {
              };
          },
          "The downloaded file", false},
+        {"network module missing", "localhost",
+         [](ReaderUpdateTest&) { platform::setModuleUnavailableForTests("network"); },
+         "Unable to download files: Fetching updates is not available: a part of the program "
+         "could not be loaded (libkorva_network.so: not found)",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        platform::setModuleUnavailableForTests("");
         ui.clear();
         site->addFile("books.dat", package);
         std::ofstream(program + "books.dat", std::ios::binary) << package.substr(0, 5000);

@@ -18,6 +18,7 @@
 #include "model/ModelState.h"
 #include "model/ScrambleStream.h"
 #include "platform/FileSystem.h"
+#include "platform/LoadableModule.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "registry/ServiceKeys.h"
@@ -179,6 +180,30 @@ TEST_F(ServerTls, NoServerAtThePort) {
     TlsStation a("user1", port, certs + "/ca.pem");
     EXPECT_FALSE(a.client.Login("user1", "secret", "LAB"));
     EXPECT_EQ(a.client.lastError, kConnectFailedMessage);
+}
+
+// Without the network module the connection fails before anything is sent: the transport says
+// why, the client shows its message for a missing TLS library, and nothing breaks afterwards.
+TEST_F(ServerTls, WithoutTheNetworkModuleNothingIsSent) {
+    const uint16_t port = listen("localhost");
+    platform::setModuleUnavailableForTests("network");
+    SslTransport transport((certs + "/ca.pem").toStdString());
+    transport.setReadTimeout(1000);
+    EXPECT_EQ(transport.open("localhost", port, false), TransportStatus::TlsUnavailable);
+    EXPECT_EQ(transport.lastError(), platform::moduleFailureText("Connecting to the element server",
+                                                                 "libkorva_network.so: not found"));
+    EXPECT_FALSE(transport.isOpen());
+    char byte = 0;
+    EXPECT_FALSE(transport.write("x", 1));
+    EXPECT_FALSE(transport.read(&byte, 1));
+    transport.close();
+
+    TlsStation a("user1", port, certs + "/ca.pem");
+    EXPECT_FALSE(a.client.Login("user1", "secret", "LAB"));
+    EXPECT_EQ(a.client.lastError, kTlsUnavailableMessage);
+    EXPECT_FALSE(a.client.Connected());
+    std::lock_guard lock(server.mutex);
+    EXPECT_TRUE(server.received.empty());
 }
 
 TEST_F(ServerTls, SlowServerWithinTheTimeout) {

@@ -1,6 +1,7 @@
 #include "update/qt/HttpsPages.h"
 
 #include "UpdateTestServer.h"
+#include "platform/LoadableModule.h"
 #include "support/TestEnv.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,38 @@ TEST_F(HttpsPagesTest, RefusedServersAndAddresses) {
     EXPECT_NE(page.status, Status::Ok);
     server.reset();
     EXPECT_EQ(load(address("/dirlist.html")).status, Status::NoServer);
+}
+
+// Without the network module both sources fail every request with the message for it, and
+// nothing reaches the server. A plain-http address is still refused as such.
+TEST_F(HttpsPagesTest, WithoutTheNetworkModuleRequestsFailWithItsMessage) {
+    auto server = start("localhost");
+    platform::setModuleUnavailableForTests("network");
+    const std::string missing =
+        platform::moduleFailureText("Fetching updates", "libkorva_network.so: not found");
+
+    const auto page = load(address("/dirlist.html"));
+    EXPECT_EQ(page.status, Status::Failed);
+    EXPECT_EQ(page.error, missing);
+    EXPECT_TRUE(page.text.empty());
+
+    UpdateNetworkSettings settings;
+    settings.caFile = certs + "/ca.pem";
+    HttpsFileSource files(settings);
+    bool progressed = false;
+    std::string body = "old";
+    const auto got = files.get(
+        address("/dirlist.html"), 0, body, [&](int64_t) { return progressed = true; }, -1);
+    EXPECT_FALSE(got.ok);
+    EXPECT_EQ(got.error, missing);
+    EXPECT_TRUE(body.empty());
+    EXPECT_FALSE(progressed);
+    const auto head = files.head(address("/dirlist.html"), 10);
+    EXPECT_FALSE(head.ok);
+    EXPECT_EQ(head.error, missing);
+    EXPECT_EQ(files.head("http://localhost/dirlist.html", 0).error,
+              plainHttpRefusal("http://localhost/dirlist.html"));
+    EXPECT_TRUE(server->log.isEmpty());
 }
 
 // Servers that leave a request unanswered: no answer at all, one far later than the timeout,

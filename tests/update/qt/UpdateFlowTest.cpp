@@ -9,6 +9,7 @@
 #include "UpdateTestServer.h"
 #include "ZipFixture.h"
 #include "fixtures/UpdateInfoWriter.h"
+#include "platform/LoadableModule.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
 #include "platform/ValueDateTime.h"
@@ -17,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
@@ -219,9 +222,18 @@ TEST_F(UpdateFlowTest, RefusedDownloadsChangeNothing) {
              };
          },
          updatestate::kFailed, "Unable to download file"},
+        {"network module missing", "localhost",
+         [](UpdateFlowTest& t) {
+             t.publish(t.goodPackage());
+             platform::setModuleUnavailableForTests("network");
+         },
+         updatestate::kFailed,
+         "Fetching updates is not available: a part of the program could not be loaded "
+         "(libkorva_network.so: not found)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        platform::setModuleUnavailableForTests("");
         ui.clear();
         std::remove((program + "data/readme.txt").c_str());
         startServer(c.identity);
@@ -294,6 +306,43 @@ TEST_F(UpdateFlowTest, AStallingServerIsGivenUpOnOrCancelled) {
     // The local description file is as it was before the checks.
     TINFFile local;
     EXPECT_TRUE(readInfFile(platform::NativePath(program + "korva4_files.inf"), local));
+}
+
+// Messages answered as a user does: the box is up, modal, for a while before its OK is pressed.
+// Records whether the update's waiting window came up over a box, where its own modality would
+// leave the box unanswerable (and the check waits for the box).
+struct ReadingUi : platform::UiServices {
+    std::vector<std::string> texts;
+    bool waitWindowOverABox = false;
+    int messageBox(platform::MessageKind, std::string_view text, std::string_view,
+                   platform::MessageButtons, int) override {
+        texts.emplace_back(text);
+        QMessageBox box;
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        QEventLoop reading;
+        QTimer::singleShot(QuietDownloadView::kShowAfterMs * 2, &reading, &QEventLoop::quit);
+        reading.exec();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<UpdateWaitWindow*>(w) && w->isVisible()) waitWindowOverABox = true;
+        return platform::idOk;
+    }
+    bool passwordBox(std::string_view, std::string_view, std::string&) override { return false; }
+};
+
+// A check that cannot reach its server at all says so at once; while that message is up, the
+// waiting window stays away, so the box can be answered and the check ends.
+TEST_F(UpdateFlowTest, AnUnreachableServerIsReportedInABoxTheUserCanAnswer) {
+    startServer();
+    publish(goodPackage());
+    server.reset(); // nothing listens at the port any more
+    ReadingUi reading;
+    platform::setUi(&reading);
+    EXPECT_EQ(check(), updatestate::kFailed);
+    platform::setUi(&ui);
+    ASSERT_EQ(reading.texts.size(), 1u);
+    EXPECT_EQ(reading.texts[0].rfind("Unable to connect to server!", 0), 0u) << reading.texts[0];
+    EXPECT_FALSE(reading.waitWindowOverABox);
 }
 
 } // namespace
