@@ -4,6 +4,9 @@
 #   <name>_core  every *.cpp directly in the folder; plain C++, never linked to Qt
 #   <name>       every *.cpp under qt/; Qt code, linked to <name>_core
 # The include root is src/, so code includes "model/Element.h".
+# Qt code links QtWidgets and QtPrintSupport. Qt Network is linked only by the network module
+# (libkorva_network.so, loaded when the program first talks to a server) and by the tests that
+# use it, so the program does not load it at start-up.
 
 function(korva_library target)
   cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS" ${ARGN})
@@ -13,7 +16,7 @@ function(korva_library target)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
     if(ARG_QT)
       set_target_properties(${target} PROPERTIES AUTOMOC ON)
-      target_link_libraries(${target} PUBLIC Qt6::Widgets Qt6::Network Qt6::PrintSupport)
+      target_link_libraries(${target} PUBLIC Qt6::Widgets Qt6::PrintSupport)
       korva_use_pch(${target} QT)
     else()
       korva_use_pch(${target} CORE)
@@ -23,7 +26,7 @@ function(korva_library target)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} INTERFACE ${ARG_DEPS})
     if(ARG_QT)
-      target_link_libraries(${target} INTERFACE Qt6::Widgets Qt6::Network Qt6::PrintSupport)
+      target_link_libraries(${target} INTERFACE Qt6::Widgets Qt6::PrintSupport)
     endif()
   endif()
 endfunction()
@@ -169,7 +172,7 @@ function(korva_use_pch target kind)
     set(deps)
     if(kind STREQUAL "QT" OR kind STREQUAL "TEST_QT")
       list(APPEND headers ${KORVA_PCH_QT})
-      list(APPEND deps Qt6::Widgets Qt6::Network Qt6::PrintSupport)
+      list(APPEND deps Qt6::Widgets Qt6::PrintSupport)
     endif()
     if(kind STREQUAL "TEST" OR kind STREQUAL "TEST_QT")
       list(APPEND headers ${KORVA_PCH_TEST})
