@@ -245,7 +245,7 @@ void registerMainWindowCommands(Tmain& window) {
                                          [] { ShowHelpGraphics(QApplication::activeWindow()); });
     workspace.services().provide<void()>(service::kApplyDisplayPreferences,
                                          [w] { ApplyDisplayPreferences(*w, true); });
-    setKeyboardHelpPlacementKey(userSettingsKey(window.ProgramId));
+    setKeyboardHelpPlacementKey(programSettingsKey());
 }
 
 void unregisterMainWindowCommands(Tmain& window) {
