@@ -53,6 +53,7 @@
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/MainWindowCommands.h"
+#include "shell/qt/SplashForm.h"
 #include "shell/qt/TipsForm.h"
 #include "support/MenuPaths.h"
 #include "support/TestEnv.h"
@@ -105,23 +106,26 @@ TEST_F(DialogsTest, AFontNameThatIsNotInstalledDisablesOk) {
     EXPECT_TRUE(dialog.f10Label()->isEnabled());
 }
 
-// The font box selects the stored font's name, else "Arial", else the first entry, never a
-// family the desktop draws in the font's place; Ok without a change keeps the stored spelling
-// of a listed name, and choosing another family changes it.
-TEST_F(DialogsTest, TheFontBoxSelectsTheStoredNameElseArialElseTheFirstEntry) {
+// The font box selects the stored font's name, else the family the grid draws in its place;
+// Ok without a change keeps the stored spelling, and choosing another family changes it.
+TEST_F(DialogsTest, TheFontBoxShowsTheStoredNameElseTheFamilyTheGridDraws) {
     QStringList families = QFontDatabase::families();
     families.sort(Qt::CaseInsensitive);
     ASSERT_FALSE(families.isEmpty());
     const auto listed = [&](const QString& name) {
         return families.contains(name, Qt::CaseInsensitive);
     };
-    const QString fallback =
-        listed(QStringLiteral("Arial"))
-            ? families[families.indexOf(QRegularExpression(
-                  QStringLiteral("^Arial$"), QRegularExpression::CaseInsensitiveOption))]
-            : families.first();
-    const std::string fallbackName =
-        listed(QStringLiteral("Arial")) ? std::string("Arial") : platform::toCp1252(fallback);
+    // What the grid draws for a name: the family the desktop finds for it.
+    const auto drawn = [&](const char* name) {
+        const QString family = platform::desktopFontFamily(QString::fromLatin1(name));
+        const qsizetype at = families.indexOf(QRegularExpression(
+            QStringLiteral("^") + QRegularExpression::escape(family) + QStringLiteral("$"),
+            QRegularExpression::CaseInsensitiveOption));
+        return at >= 0 ? families[at] : families.first();
+    };
+    const QString arial = drawn("Arial");
+    const QString fallback = drawn("No Such Font Anywhere");
+    const std::string fallbackName = platform::toCp1252(fallback);
     struct Case {
         std::string stored;
         QString shown;
@@ -129,20 +133,20 @@ TEST_F(DialogsTest, TheFontBoxSelectsTheStoredNameElseArialElseTheFirstEntry) {
         std::string expected;
     };
     std::vector<Case> cases = {
-        {"Arial;Bold;8", fallback, {}, "Arial;Bold;8"},
+        {"Arial;Bold;8", arial, {}, "Arial;Bold;8"},
         // A stored font that is not installed stays until the user picks another name.
         {"No Such Font Anywhere;Italic;10", fallback, {}, "No Such Font Anywhere;Italic;10"},
         {"No Such Font Anywhere;Italic;10", fallback, fallback, fallbackName + ";Italic;10"},
     };
     if (listed(QStringLiteral("Arial")))
-        cases.push_back({"arial;Italic;10", fallback, {}, "arial;Italic;10"});
+        cases.push_back({"arial;Italic;10", arial, {}, "arial;Italic;10"});
     if (listed(QStringLiteral("Liberation Serif"))) {
         cases.push_back({"Liberation Serif;Bold;8",
                          QStringLiteral("Liberation Serif"),
                          {},
                          "Liberation Serif;Bold;8"});
-        cases.push_back({"Arial;Bold;8", fallback, QStringLiteral("Liberation Serif"),
-                         "Liberation Serif;Bold;8"});
+        cases.push_back(
+            {"Arial;Bold;8", arial, QStringLiteral("Liberation Serif"), "Liberation Serif;Bold;8"});
     }
     for (const Case& c : cases) {
         mainDisplayFont = c.stored;
@@ -453,6 +457,12 @@ TEST_F(DialogsTest, AboutBoxNamesTheProgramAndALongNameWidensIt) {
         TaboutBoxForm box;
         EXPECT_EQ(box.windowTitle(), "About KORVA");
         EXPECT_EQ(box.width(), TaboutBoxForm::kWidth);
+        // The program's picture without the start-up's "Starting..." line.
+        const QImage shown =
+            box.picture()->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect line(0, 300, 404, 24);
+        EXPECT_EQ(shown.copy(line), programPicture(false).copy(line));
+        EXPECT_NE(shown.copy(line), splashPicture().copy(line));
     }
     ProgramName = "KORVA Risk Workstation Enterprise Edition";
     TaboutBoxForm wide;
