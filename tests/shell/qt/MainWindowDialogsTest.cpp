@@ -440,6 +440,20 @@ TEST_F(DialogsTest, HelpGraphicsLoadFitAndReportWhatCannotBeShown) {
     form.accept();
 }
 
+// With nothing stored the viewer opens in its designed size, centred on the work area (kept
+// on the screen where the screen is smaller than the viewer).
+TEST_F(DialogsTest, HelpGraphicsOpensCentredOnTheScreen) {
+    Write("HELPGRFS.LST", "");
+    THelpGraphForm form;
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(form.size(), QSize(1011, 745));
+    const auto centred = [](int start, int extent, int size) {
+        return std::max(0, start + (extent - size) / 2);
+    };
+    EXPECT_EQ(form.x(), centred(work.left(), work.width(), form.width()));
+    EXPECT_EQ(form.y(), centred(work.top(), work.height(), form.height()));
+}
+
 TEST_F(DialogsTest, AHelpGraphicsListTooLargeToReadIsSaidNotShownEmpty) {
     Write("HELPGRFS.LST", std::string(kMaxHelpGraphicsListBytes + 1, 'x'));
     THelpGraphForm form;
