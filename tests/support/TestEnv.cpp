@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/LoadableModule.h"
+
 namespace testenv {
 namespace {
 std::string gRoot;
@@ -39,6 +41,10 @@ void setUpPrivateFolders() {
     for (const char* sub : {"config", "data", "cache", "state", "tmp"})
         std::filesystem::create_directories(std::filesystem::path(gRoot) / sub);
     pointVariablesAtPrivateFolders();
+#ifdef KORVA_TEST_MODULE_DIR
+    // The programs find their parts beside themselves; a test program is built elsewhere.
+    platform::setModuleFolderForTests(KORVA_TEST_MODULE_DIR);
+#endif
 }
 
 void restorePrivateFolders() {
