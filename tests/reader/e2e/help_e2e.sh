@@ -7,6 +7,14 @@ set -euo pipefail
 if [ "${1:-}" = "--inner" ]; then
   shift
   launch="$1" korva="$2" shots="${3:-}"
+  # Korva4's folder and the reader's, each a copy of its own, the one's link to the reader
+  # leading to the other.
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  . "$(dirname "$(realpath "$0")")/window_helpers.sh"
+  korva="$(dirname "$(program_copy "$korva/korva4" "$work")")"
+  reader="$(veltrum_copy "$korva/veltrum" "$work")"
+  ln -sfn "$reader" "$korva/veltrum"
   "$launch" "$korva" "The Main Window"
   wid=""
   for _ in $(seq 1 120); do
