@@ -497,7 +497,9 @@ TEST_F(InstanceHandOverTest, APlantedFileOverTheSocketIsReplacedByTheWatch) {
     for (const std::string planted : {"file", "link", "socket"}) {
         ASSERT_EQ(::unlink(SocketPath().c_str()), 0) << planted;
         if (planted == "file") std::ofstream(SocketPath()) << "planted";
-        if (planted == "link") ASSERT_EQ(::symlink(target.c_str(), SocketPath().c_str()), 0);
+        if (planted == "link") {
+            ASSERT_EQ(::symlink(target.c_str(), SocketPath().c_str()), 0);
+        }
         if (planted == "socket") {
             // A socket of another listener, closed at once: its file stays, and nobody listens.
             ASSERT_TRUE(platform::listenLocalStream(platform::NativePath(SocketPath())).valid());
