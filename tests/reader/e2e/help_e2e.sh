@@ -33,7 +33,12 @@ if [ "${1:-}" = "--inner" ]; then
     import -window root "$shots/veltrum-help-end-to-end.png"
   fi
   pid="$(xprop -id "$wid" _NET_WM_PID | awk '{print $3}')"
+  exe="$(readlink "/proc/$pid/exe" 2> /dev/null || true)"
   [ -n "$pid" ] && kill "$pid"
+  case "$exe" in
+    "$work"/*) ;;
+    *) echo "the reader ran from $exe, not from the walk's copy"; exit 1 ;;
+  esac
   exit 0
 fi
 . "$(dirname "$0")/virtual_display.sh"
