@@ -113,7 +113,8 @@ void printPage(QPainter& painter, QPagedPaintDevice& printer, QTextDocument& doc
 // is not there yet (the printer set-up refuses a file in a folder that does not exist).
 QString documentsFolder() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder)) folder = QDir::homePath();
+    if (folder.isEmpty() || !platform::fileSystem().createPath(platform::nativePath(folder), 0755))
+        folder = QDir::homePath();
     return folder;
 }
 

@@ -113,8 +113,11 @@ struct InstanceSlot {
             break;
         }
         case InstanceRole::Alone:
-            std::fprintf(stderr, "KORVA: no private folder for the single-instance lock; "
-                                 "starting without it.\n");
+            std::fprintf(stderr,
+                         "KORVA: no private folder for the single-instance lock and socket (the "
+                         "runtime folder, the temporary folder and /tmp are missing, open to "
+                         "others or too long for a socket); starting without it, so later "
+                         "starts open windows of their own.\n");
             break;
         }
         return std::nullopt;

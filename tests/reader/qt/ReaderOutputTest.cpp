@@ -372,7 +372,13 @@ TEST_F(ReaderOutputTest, PrintingToPdfProposesAFileAndWorksAgainAfterAFailure) {
         return 0;
     };
     window->clickContentNode(2); // Fire Doors
-    window->printOrExport(output::Print);
+    {
+        // The documents folder is made through the file-system seam.
+        platform::FaultyFileSystem seam(platform::fileSystem());
+        platform::ScopedFileSystem scoped(seam);
+        window->printOrExport(output::Print);
+        EXPECT_GE(seam.folders, 1);
+    }
     EXPECT_EQ(proposed.toStdString(), documents + "/Fire Doors.pdf");
     EXPECT_TRUE(proposedFolderExists);
     EXPECT_TRUE(files::fileExists(platform::NativePath(documents + "/Fire Doors.pdf")))
