@@ -314,6 +314,9 @@ void TMSInfoFrm::setMilestoneCount(int32_t count) {
         current_ = -1;
         setCurrentMS(count - 1);
     }
+    // A raised count gives the current milestone a next one; a lowered one may take it away.
+    btnPrev->setEnabled(current_ > 0);
+    btnNext->setEnabled(current_ >= 0 && current_ < count - 1);
     msVLB->viewport()->update();
 }
 

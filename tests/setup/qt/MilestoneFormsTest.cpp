@@ -209,6 +209,28 @@ TEST_F(FormsTest, EditorCountEnablesOkSaveAndSortOnlyFromTwoToThirtyTwo) {
     EXPECT_EQ(form.lblCurrentMSnum->text(), "(1)");
 }
 
+TEST_F(FormsTest, EditorNextFollowsTheCountFromTheLastMilestone) {
+    auto element = fourMilestones();
+    TMSInfoFrm form(*element);
+    form.show();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(form.edtName, Qt::Key_PageDown);
+    ASSERT_EQ(form.currentIndex(), 3);
+    EXPECT_FALSE(form.btnNext->isEnabled());
+    QTest::keyClick(form.numMS, Qt::Key_Up); // five milestones
+    ASSERT_EQ(form.workSet().count, 5);
+    EXPECT_TRUE(form.btnNext->isEnabled());
+    QTest::keyClick(form.edtName, Qt::Key_PageDown);
+    EXPECT_EQ(form.currentIndex(), 4);
+    EXPECT_EQ(form.lblCurrentMSnum->text(), "(4)");
+    EXPECT_FALSE(form.btnNext->isEnabled());
+    // Lowering the count to the current milestone's place takes Next away again.
+    QTest::keyClick(form.edtName, Qt::Key_PageUp);
+    QTest::keyClick(form.numMS, Qt::Key_Down);
+    EXPECT_EQ(form.currentIndex(), 3);
+    EXPECT_FALSE(form.btnNext->isEnabled());
+    EXPECT_TRUE(form.btnPrev->isEnabled());
+}
+
 TEST_F(FormsTest, EditorDragKeepsObjectIdsWithTheirSlots) {
     auto element = fourMilestones();
     const uint32_t firstId = element->milestones[0].objectId;
