@@ -12,6 +12,7 @@
 
 #include "controls/OptWarning.h"
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/KeyLabel.h"
 #include "model/KBase.h"
 #include "model/ModelState.h"
 #include "model/References.h"
@@ -103,8 +104,7 @@ TBaselining::TBaselining(const ServiceRegistry* services, const OpenElements& el
     help->setObjectName("HelpBtn");
     auto* close = new QPushButton("Close/E&xit", this);
     close->setObjectName("btnClose");
-    auto* f10 = new QLabel("F10:", this);
-    f10->setStyleSheet("color: #008080");
+    auto* f10 = KeyLabel("F10:", this);
     auto* groups = new QHBoxLayout;
     groups->addWidget(required);
     groups->addWidget(optional);

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/NumEdit.h"
 #include "model/KBase.h"
@@ -84,8 +85,7 @@ TElementpropertiesForm::TElementpropertiesForm(TElement& element, const OpenElem
     btnOk->setObjectName("btnOk");
     btnCancel = new QPushButton("&Cancel", this);
     auto* btnHelp = new QPushButton("&Help", this);
-    lblF10 = new QLabel("F10:", this);
-    lblF10->setStyleSheet("color: #008080");
+    lblF10 = KeyLabel("F10:", this);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(lblF10);

@@ -4,6 +4,7 @@
 // security information dialog, the level editor and the hub's Graphics button.
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +68,17 @@ std::string fileImage(const TElement& element) {
     std::string image;
     EXPECT_EQ(encodeElementFile(element, image).result, 0);
     return image;
+}
+
+// Whether the label is drawn in the key labels' teal anywhere (a disabled one is grey).
+bool drawnInKeyColour(QLabel* label) {
+    const QImage image = label->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() < 60 && c.green() > 90 && c.blue() > 90) return true;
+        }
+    return false;
 }
 
 class SetupForms : public PeopleTest {
@@ -206,6 +218,31 @@ TEST_F(SetupForms, ElementPropertiesOkRuleHiddenFieldAndDrag) {
     EXPECT_EQ(element->name, "Renamed");
     EXPECT_EQ(element->securityKey, "abc");
     EXPECT_EQ(element->userVarDefs[0].name, "Phase");
+}
+
+TEST_F(SetupForms, TheF10LabelIsGreyWhileOkIsDisabled) {
+    auto element = SmallElement();
+    element->flags = static_cast<uint16_t>(element->flags & ~kElementFlagClassified);
+    InitSecClassInfo(element->secClassInfo);
+    {
+        TSecurityInfoForm form(*element, OpenElements(gElements.data(), gElementCount));
+        form.show();
+        EXPECT_TRUE(drawnInKeyColour(form.lblF10));
+        form.chkEnableSecInfo->click(); // nobody named as classifier yet
+        ASSERT_FALSE(form.OKBtn->isEnabled());
+        EXPECT_FALSE(drawnInKeyColour(form.lblF10));
+        form.edtClassLines[0]->setText("J. Smith");
+        form.edtClassLines[2]->setText("2035");
+        form.chkReason[0]->click();
+        ASSERT_TRUE(form.OKBtn->isEnabled());
+        EXPECT_TRUE(drawnInKeyColour(form.lblF10));
+    }
+    TElementpropertiesForm form(*element, OpenElements(gElements.data(), gElementCount));
+    form.show();
+    EXPECT_TRUE(drawnInKeyColour(form.lblF10));
+    form.ElemNameEdit->setText(" ");
+    ASSERT_FALSE(form.btnOk->isEnabled());
+    EXPECT_FALSE(drawnInKeyColour(form.lblF10));
 }
 
 TEST_F(SetupForms, CancelLeavesTheSavedElementByteIdentical) {
