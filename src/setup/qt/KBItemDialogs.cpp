@@ -948,10 +948,26 @@ bool SetRiskIdBaseNumbers(QWidget* parent, int32_t bases[3]) {
     auto* cancel = new QPushButton("&Cancel", &dialog);
     auto* help = new QPushButton("&Help", &dialog);
     row->addStretch(1);
+    row->addWidget(KeyLabel("F10:", &dialog));
     row->addWidget(ok);
     row->addWidget(cancel);
     row->addWidget(help);
     v->addLayout(row);
+    // The dialog sees the keys before its fields: F10 without Shift is Ok from every field.
+    struct OkKey : QObject {
+        QPushButton* ok;
+        OkKey(QObject* owner, QPushButton* button) : QObject(owner), ok(button) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::KeyPress) return false;
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() != Qt::Key_F10 || (key->modifiers() & Qt::ShiftModifier)) return false;
+            ok->click();
+            return true;
+        }
+    };
+    auto* okKey = new OkKey(&dialog, ok);
+    dialog.installEventFilter(okKey);
+    for (QWidget* child : dialog.findChildren<QWidget*>()) child->installEventFilter(okKey);
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     QObject::connect(help, &QPushButton::clicked, &dialog,

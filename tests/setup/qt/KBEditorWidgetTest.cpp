@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -250,6 +252,26 @@ TEST_F(Widgets, EditorDropEnablesUndoAndOkRebuilds) {
     editor.okBtnClick();
     EXPECT_EQ(editor.result(), QDialog::Accepted);
     EXPECT_EQ(element->riskTypes[0].categories[0]->name, name);
+}
+
+TEST_F(Widgets, BaseNumbersDialogTakesF10FromItsFields) {
+    int32_t bases[3] = {0, 0, 0};
+    bool labelled = false;
+    testui::whenModalShown([&](QWidget* modal) {
+        for (const QLabel* label : modal->findChildren<QLabel*>())
+            labelled = labelled || label->text() == "F10:";
+        auto* product = modal->findChild<QSpinBox*>("numProdBaseIds");
+        product->setFocus();
+        QTest::keyClick(product, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(product, "-1000");
+        QTest::keyClick(product, Qt::Key_F10);
+        if (modal->isVisible()) static_cast<QDialog*>(modal)->reject(); // F10 did nothing
+    });
+    ASSERT_TRUE(SetRiskIdBaseNumbers(nullptr, bases));
+    EXPECT_TRUE(labelled);
+    EXPECT_EQ(bases[0], 0);
+    EXPECT_EQ(bases[1], 1000); // the minus is not taken
+    EXPECT_EQ(bases[2], 0);
 }
 
 TEST_F(Widgets, HubCountsRunsThatChangedTheElement) {
