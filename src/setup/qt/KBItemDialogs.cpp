@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -606,6 +608,7 @@ public:
             activeEdit_->setFocus();
         });
         connect(edtMaxWeight_, &QLineEdit::textChanged, this, [this] { markChanged(); });
+        edtMaxWeight_->installEventFilter(this);
         connect(edtKeywords_, &QLineEdit::textChanged, this, [this] { markChanged(); });
         connect(chkInvert_, &QCheckBox::toggled, this, [this] { markChanged(); });
         for (QRadioButton* rb : {rbApplicable_, rbNotApplicable_})
@@ -629,6 +632,7 @@ protected:
         futureEdit_->setPlainText(Q(q.futureForm));
         activeEdit_->setPlainText(Q(q.currentForm));
         edtMaxWeight_->setValue(q.maxWeight == 0 ? 10 : q.maxWeight);
+        weightOnEntry_ = edtMaxWeight_->Value();
         rbApplicable_->setChecked(q.answer != kAnswerNotApplicable);
         rbNotApplicable_->setChecked(q.answer == kAnswerNotApplicable);
         edtKeywords_->setText(Q(q.keywords));
@@ -660,20 +664,7 @@ protected:
             Fail("The Question text cannot be blank!");
             return false;
         }
-        if (edtMaxWeight_->Value() == 0) {
-            if (platform::ui().messageBox(
-                    platform::MessageKind::Warning,
-                    "The weight of a Question can not be set to zero!\rDoing so implies that the "
-                    "Question is not applicable;\rIf you continue, this Question will be marked "
-                    "N/A\rand the original weight will be restored.\r\rContinue?",
-                    "", platform::buttons::OKCancel) != platform::idOk) {
-                edtMaxWeight_->setFocus();
-                return false;
-            }
-            rbNotApplicable_->setChecked(true);
-            const TQuestion& q = *node_->question();
-            edtMaxWeight_->setValue(q.maxWeight == 0 ? 10 : q.maxWeight);
-        }
+        if (edtMaxWeight_->Value() == 0 && !askZeroWeight()) return false;
         TQuestion& q = *node_->question();
         q.futureForm = future;
         q.currentForm = current;
@@ -706,6 +697,21 @@ protected:
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == edtMaxWeight_ && event->type() == QEvent::FocusIn && !askingWeight_ &&
+            edtMaxWeight_->Value() != 0)
+            weightOnEntry_ = edtMaxWeight_->Value();
+        if (watched == edtMaxWeight_ && event->type() == QEvent::FocusOut) {
+            // Leaving the field for another field or button; not a switch to another window
+            // (the question's own box among them) or a menu.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                edtMaxWeight_->Value() == 0)
+                // Asked once the focus has moved, not in the middle of the move.
+                QTimer::singleShot(0, this, [this] {
+                    if (isVisible() && !askingWeight_ && edtMaxWeight_->Value() == 0)
+                        askZeroWeight();
+                });
+        }
         if (watched == futureEdit_ && event->type() == QEvent::FocusIn &&
             platform::trimmed(S(futureEdit_->toPlainText()), platform::kBlanksTabsAndLineEnds)
                 .empty() &&
@@ -716,6 +722,28 @@ protected:
     }
 
 private:
+    // A weight of 0: OK marks the question not applicable and puts back the weight the field
+    // had when it was entered; Cancel goes back into the field. True on OK.
+    bool askZeroWeight() {
+        askingWeight_ = true;
+        const bool ok =
+            platform::ui().messageBox(
+                platform::MessageKind::Warning,
+                "The weight of a Question can not be set to zero!\rDoing so implies that the "
+                "Question is not applicable;\rIf you continue, this Question will be marked "
+                "N/A\rand the original weight will be restored.\r\rContinue?",
+                "", platform::buttons::OKCancel) == platform::idOk;
+        if (ok) {
+            rbNotApplicable_->setChecked(true);
+            edtMaxWeight_->setValue(weightOnEntry_ == 0 ? 10 : weightOnEntry_);
+        } else {
+            edtMaxWeight_->setFocus();
+            edtMaxWeight_->selectAll();
+        }
+        askingWeight_ = false;
+        return ok;
+    }
+
     void paintWeight() {
         edtMaxWeight_->setStyleSheet(rbApplicable_->isChecked() ? "background: white;"
                                                                 : "background: rgb(204,204,204);");
@@ -731,6 +759,8 @@ private:
     QLineEdit* edtKeywords_;
     QCheckBox* chkInvert_;
     QLabel* partialNote_;
+    uint16_t weightOnEntry_ = 10;
+    bool askingWeight_ = false;
     std::unique_ptr<TQuestion> copy_;
 };
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -252,6 +253,81 @@ TEST_F(Widgets, EditorDropEnablesUndoAndOkRebuilds) {
     editor.okBtnClick();
     EXPECT_EQ(editor.result(), QDialog::Accepted);
     EXPECT_EQ(element->riskTypes[0].categories[0]->name, name);
+}
+
+TEST_F(Widgets, EscapeAndEnterInAWeightFieldReachTheDialog) {
+    KBNode* category = tree->group(0)->firstChild();
+    KBNode* templ = category->firstChild();
+    KBNode* question = templ->firstChild();
+    KBNode* risk = tree->group(1)->firstChild()->firstChild();
+    const struct {
+        KBNode* node;
+        const char* field;
+        Qt::Key key;
+        int32_t result;
+    } cases[] = {
+        {category, "edtCategoryWeight", Qt::Key_Return, kResultOk},
+        {templ, "edtTemplateWeight", Qt::Key_Escape, kResultCancel},
+        {question, "edtMaxWeight", Qt::Key_Enter, kResultOk},
+        {risk, "edtWeight", Qt::Key_Escape, kResultCancel},
+        {risk, "edtWeight", Qt::Key_Return, kResultOk},
+    };
+    for (const auto& c : cases) {
+        testui::whenModalShown([&](QWidget* modal) {
+            auto* weight = modal->findChild<TUintEdit*>(c.field);
+            weight->setFocus();
+            QTest::keyClick(weight, c.key);
+            if (modal->isVisible()) static_cast<QDialog*>(modal)->done(999); // swallowed
+        });
+        KBNode* node = c.node;
+        EXPECT_EQ(editNodeDialog(nullptr, *tree, node), c.result) << c.field << " " << c.key;
+    }
+}
+
+TEST_F(Widgets, LeavingAQuestionWeightAtZeroAsksAndRestoresTheWeightItHad) {
+    KBNode* question = tree->group(0)->firstChild()->firstChild()->firstChild();
+    question->question()->maxWeight = 6;
+    question->question()->answer = kAnswerUnknown;
+    auto dialog = makeItemDialog(nullptr, *tree, question);
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    auto* weight = dialog->findChild<TUintEdit*>("edtMaxWeight");
+    QRadioButton* notApplicable = nullptr;
+    for (QRadioButton* rb : dialog->findChildren<QRadioButton*>())
+        if (rb->text() == "&Not Applicable") notApplicable = rb;
+    ASSERT_NE(notApplicable, nullptr);
+    const auto typeZeroAndTab = [&] {
+        weight->setFocus();
+        QTest::keyClick(weight, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(weight, "7");
+        QTest::keyClick(weight, Qt::Key_Tab); // entered with 7 now
+        weight->setFocus();
+        QTest::keyClick(weight, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(weight, Qt::Key_Backspace);
+        QTest::keyClick(weight, Qt::Key_Tab);
+        QTest::qWait(20);
+    };
+    // Cancel: back in the field, still 0 and applicable.
+    ui.queueAnswer(platform::idCancel);
+    typeZeroAndTab();
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text.rfind("The weight of a Question can not be set to zero!", 0), 0u);
+    EXPECT_EQ(dialog->focusWidget(), weight);
+    EXPECT_EQ(weight->Value(), 0);
+    EXPECT_FALSE(notApplicable->isChecked());
+    // OK: not applicable, with the weight the field had when it was entered.
+    ui.queueAnswer(platform::idOk);
+    QTest::keyClick(weight, Qt::Key_Tab);
+    QTest::qWait(20);
+    ASSERT_EQ(ui.calls().size(), 2u);
+    EXPECT_TRUE(notApplicable->isChecked());
+    EXPECT_EQ(weight->Value(), 7);
+    EXPECT_NE(dialog->focusWidget(), weight);
+    dialog->okClick();
+    EXPECT_EQ(ui.calls().size(), 2u); // asked once
+    EXPECT_EQ(question->question()->answer, kAnswerNotApplicable);
+    EXPECT_EQ(question->question()->maxWeight, 7);
 }
 
 TEST_F(Widgets, BaseNumbersDialogTakesF10FromItsFields) {
