@@ -247,6 +247,15 @@ void KBItemDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+void KBItemDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    // Typing starts in the name at once; no key reaches a button first.
+    if (QWidget* field = startField(tree_.newItemNode == node_))
+        field->setFocus(Qt::OtherFocusReason);
+}
+
 bool KBItemDialog::duplicateAllowed(const std::string& name, const char* question,
                                     bool& sessionFlag) {
     if (!hasDuplicateName(tree_, *node_, name)) return true;
@@ -362,6 +371,7 @@ protected:
         }
         return 0;
     }
+    QWidget* startField(bool) const override { return edtName_; }
 
 private:
     QLabel* lblIdNumber_;
@@ -490,6 +500,7 @@ protected:
     int32_t addCode(int32_t key) const override {
         return key == Qt::Key_F5 ? kAddCategory : key == Qt::Key_F6 ? kAddTemplate : kAddQuestion;
     }
+    QWidget* startField(bool) const override { return edtName_; }
 
 private:
     QLabel* lblIdNumber_;
@@ -695,6 +706,9 @@ protected:
     int32_t addCode(int32_t key) const override {
         return key == Qt::Key_F5 ? kAddCategory : key == Qt::Key_F6 ? kAddTemplate : kAddQuestion;
     }
+    QWidget* startField(bool newRecord) const override {
+        return newRecord ? activeEdit_ : futureEdit_;
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == edtMaxWeight_ && event->type() == QEvent::FocusIn && !askingWeight_ &&
@@ -896,6 +910,7 @@ protected:
         if (key == Qt::Key_F6) return problem() ? kAddProblem : kAddProdRisk;
         return 0;
     }
+    QWidget* startField(bool) const override { return edtName_; }
 
 private:
     QLabel* lblIdNumber_;

@@ -236,6 +236,39 @@ TEST_F(Widgets, EditorCancelsANewItemWhoseDialogIsCancelled) {
     session.cancel();
 }
 
+TEST_F(Widgets, NewCategoryAndItsF6TemplateTakeTheirNamesAsTyped) {
+    KBEditorSession session(*element);
+    TfrmModiStructure editor(session);
+    KBTree& t = session.tree();
+    editor.focusNode(t.group(0)->firstChild());
+    QString categoryFocus;
+    QString templateFocus;
+    // The keys go where the focus is, as the keyboard sends them.
+    const auto typeIntoFocus = [](QWidget* modal, const char* text) {
+        QWidget* target = modal->focusWidget() ? modal->focusWidget() : modal;
+        QTest::keyClicks(target, text);
+        return target->objectName();
+    };
+    testui::whenModalShown([&](QWidget* category) {
+        categoryFocus = typeIntoFocus(category, "Quay Structure");
+        testui::whenModalShown([&](QWidget* templ) {
+            templateFocus = typeIntoFocus(templ, "Crane rails");
+            static_cast<KBItemDialog*>(templ)->okButton()->click();
+        });
+        QTest::keyClick(category, Qt::Key_F6);
+        if (category->isVisible()) static_cast<QDialog*>(category)->done(kResultCancel);
+    });
+    editor.addEditItem(1);
+    EXPECT_EQ(categoryFocus, "edtName");
+    EXPECT_EQ(templateFocus, "edtName");
+    KBNode* created = t.focused;
+    ASSERT_TRUE(created && created->templ());
+    EXPECT_EQ(created->templ()->name, "Crane rails");
+    ASSERT_TRUE(created->parent && created->parent->category());
+    EXPECT_EQ(created->parent->category()->name, "Quay Structure");
+    session.cancel();
+}
+
 TEST_F(Widgets, EditorDropEnablesUndoAndOkRebuilds) {
     KBEditorSession session(*element);
     TfrmModiStructure editor(session);
