@@ -109,6 +109,7 @@ Tsetweights::Tsetweights(TElement& element, const ServiceRegistry* services, QWi
         dialog.DefaultExt = "xwgt";
         dialog.setFilter(kWeightFileFilter);
         dialog.Options = sfPathMustExist;
+        dialog.ViewStyle = vsxSmallIcon;
         if (!dialog.Execute()) return false;
         name = dialog.FileName;
         return true;
