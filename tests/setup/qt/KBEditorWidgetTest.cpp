@@ -383,6 +383,33 @@ TEST_F(Widgets, BaseNumbersDialogTakesF10FromItsFields) {
     EXPECT_EQ(bases[2], 0);
 }
 
+TEST_F(Widgets, HubDatesAndWeightsGlyphsTakeTheButtonTextColour) {
+    const QPalette previous = QApplication::palette();
+    QPalette palette = previous;
+    const QColor text(0x12, 0x80, 0x34);
+    palette.setColor(QPalette::ButtonText, text);
+    QApplication::setPalette(palette);
+    {
+        TBaselining hub(nullptr, OpenElements(gElements.data(), gElementCount));
+        for (const int32_t tag : {2, 6}) {
+            const QPushButton* button = hub.buttonWithTag(tag);
+            ASSERT_FALSE(button->icon().isNull()) << tag;
+            const QImage glyph = button->icon().pixmap(button->iconSize()).toImage();
+            int32_t inText = 0;
+            int32_t black = 0;
+            for (int y = 0; y < glyph.height(); ++y)
+                for (int x = 0; x < glyph.width(); ++x) {
+                    const QColor c = glyph.pixelColor(x, y);
+                    if (c.alpha() == 255 && c.rgb() == text.rgb()) ++inText;
+                    if (c.alpha() == 255 && c.rgb() == QColor(Qt::black).rgb()) ++black;
+                }
+            EXPECT_GT(inText, 20) << tag;
+            EXPECT_EQ(black, 0) << tag;
+        }
+    }
+    QApplication::setPalette(previous);
+}
+
 TEST_F(Widgets, HubCountsRunsThatChangedTheElement) {
     TElement* open = nullptr;
     {
