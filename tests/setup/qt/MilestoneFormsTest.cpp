@@ -214,11 +214,17 @@ TEST_F(FormsTest, EditorNextFollowsTheCountFromTheLastMilestone) {
     TMSInfoFrm form(*element);
     form.show();
     for (int i = 0; i < 3; ++i) QTest::keyClick(form.edtName, Qt::Key_PageDown);
+    QLabel* pgDn = nullptr;
+    for (QLabel* label : form.findChildren<QLabel*>())
+        if (label->text() == "PgDn") pgDn = label;
+    ASSERT_NE(pgDn, nullptr);
     ASSERT_EQ(form.currentIndex(), 3);
     EXPECT_FALSE(form.btnNext->isEnabled());
+    EXPECT_FALSE(pgDn->isEnabled());         // the key label greys with its button
     QTest::keyClick(form.numMS, Qt::Key_Up); // five milestones
     ASSERT_EQ(form.workSet().count, 5);
     EXPECT_TRUE(form.btnNext->isEnabled());
+    EXPECT_TRUE(pgDn->isEnabled());
     QTest::keyClick(form.edtName, Qt::Key_PageDown);
     EXPECT_EQ(form.currentIndex(), 4);
     EXPECT_EQ(form.lblCurrentMSnum->text(), "(4)");
