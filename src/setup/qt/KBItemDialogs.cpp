@@ -122,12 +122,15 @@ KBItemDialog::KBItemDialog(QWidget* parent, KBTree& tree, KBNode* node, const ch
     auto* cancel = button("CancelBtn", "&Cancel", {});
     auto* help = button("helpBtn", "&Help", {});
     lblF10_ = KeyLabel("F10:", this);
-    panel->addWidget(KeyLabel("PgUp", this));
+    lblPgUp_ = KeyLabel("PgUp", this);
+    lblPgDn_ = KeyLabel("PgDn", this);
+    lblF5_ = KeyLabel("F5", this);
+    panel->addWidget(lblPgUp_);
     panel->addWidget(btnEditPrev_);
     panel->addWidget(btnEditNext_);
-    panel->addWidget(KeyLabel("PgDn", this));
+    panel->addWidget(lblPgDn_);
     panel->addSpacing(12);
-    panel->addWidget(KeyLabel("F5", this));
+    panel->addWidget(lblF5_);
     panel->addWidget(btnAddCat_);
     lblF6_ = KeyLabel("F6", this);
     panel->addWidget(lblF6_);
@@ -178,7 +181,8 @@ void KBItemDialog::validateData() {
     for (QPushButton* b :
          {btnEditPrev_, btnEditNext_, btnAddCat_, btnAddTemp_, btnAddQues_, okBtn_})
         b->setEnabled(ok);
-    lblF10_->setEnabled(ok);
+    for (QLabel* label : {lblPgUp_, lblPgDn_, lblF5_, lblF6_, lblF7_, lblF10_})
+        label->setEnabled(ok);
     btnAddTemp_->setVisible(addCode(Qt::Key_F6) != 0);
     lblF6_->setVisible(btnAddTemp_->isVisibleTo(this));
     btnAddQues_->setVisible(addCode(Qt::Key_F7) != 0);

@@ -77,6 +77,9 @@ protected:
     QPushButton* btnAddQues_ = nullptr;
     QPushButton* okBtn_ = nullptr;
     QLabel* lblF10_ = nullptr;
+    QLabel* lblPgUp_ = nullptr;
+    QLabel* lblPgDn_ = nullptr;
+    QLabel* lblF5_ = nullptr;
     QLabel* lblF6_ = nullptr;
     QLabel* lblF7_ = nullptr;
 };
