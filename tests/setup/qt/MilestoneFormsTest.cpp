@@ -101,6 +101,12 @@ TEST_F(FormsTest, SetDatesShiftsLaterDatesAndFillsAnUndatedMilestoneFromThePrevi
     EXPECT_EQ(form.dates()[2], kDay + 27);
     EXPECT_EQ(form.dates()[3], kDay + 27); // taken from milestone 2
     EXPECT_TRUE(form.issues().has(3));     // equal to the one before
+    // The last milestone: Next and its PgDn label grey, Prev and PgUp not.
+    EXPECT_FALSE(form.btnNext->isEnabled() || form.lblPgDn->isEnabled());
+    EXPECT_TRUE(form.btnPrev->isEnabled() && form.lblPgUp->isEnabled());
+    form.setCurrentMS(0);
+    EXPECT_FALSE(form.lblPgUp->isEnabled());
+    EXPECT_TRUE(form.lblPgDn->isEnabled());
     form.reject();
     EXPECT_EQ(element->milestones[1].date, kDay + 10); // Cancel wrote nothing
     EXPECT_EQ(element->modified, 0);
