@@ -65,8 +65,9 @@ TEST_F(Widgets, NewCategoryNeedsANameAndShowsItsWeightShare) {
     EXPECT_FALSE(dialog->nextButton()->isEnabled());
     // The keys' labels grey with their buttons.
     for (const QLabel* label : dialog->findChildren<QLabel*>())
-        if (label->property("keyHint").toBool())
+        if (label->property("keyHint").toBool()) {
             EXPECT_FALSE(label->isEnabled()) << label->text().toStdString();
+        }
     auto* name = dialog->findChild<TSpellCheckEdit*>("edtName");
     name->setTextValue("Design");
     EXPECT_TRUE(dialog->okButton()->isEnabled());

@@ -19,6 +19,7 @@
 
 #include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/NewVlb.h"
+#include "controls/qt/SpellEdit.h"
 #include "fixtures/ElementFixtures.h"
 #include "platform/FileSystem.h"
 #include "platform/JulianDay.h"
