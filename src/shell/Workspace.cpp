@@ -784,7 +784,12 @@ void MainWorkspace::newElement() {
     if (gElementCount == 1) setElementCommandsEnabled(true);
     if (Ask(platform::MessageKind::Information, kBaseliningQuestion, platform::buttons::YesNo) ==
         platform::idYes) {
-        if (const auto baselining = services().find<void(int32_t)>(service::kShowBaselining)) {
+        // The Baselining command, as the menu runs it: the window keeps its display still and
+        // the timer waits while the hub is open, and the display follows what the hub changed.
+        if (commands().find(command::kBaselining) != nullptr) {
+            commands().trigger(command::kBaselining);
+        } else if (const auto baselining =
+                       services().find<void(int32_t)>(service::kShowBaselining)) {
             baselining(index);
         }
     }

@@ -317,6 +317,70 @@ TEST_F(DialogsTest, TheMainWindowKeepsItsLayoutWhileTheBaseliningHubIsOpen) {
     resetModelState();
 }
 
+// Behind the hub the grid's place shows the grid as it was (not a blank area), whether the hub
+// was opened from the menu and Ctrl+Alt+B or after New Element.
+TEST_F(DialogsTest, TheGridStaysInViewBehindTheBaseliningHubOpenedEitherWay) {
+    Tmain window({});
+    installMainGrid(window); // the grid that draws the rows
+    registerMainWindowCommands(window);
+    window.workspace().services().withdraw(service::kShowTips);
+    const auto addElement = [] {
+        std::unique_ptr<TElement> element = sample::Make();
+        RebuildObjectRefs(*element);
+        element->openMode = kOpenModeWritable;
+        element->fileType = kFileTypeElement;
+        appendOpenElement(element);
+    };
+    addElement();
+    window.workspace().setCurrentElementIndex(0);
+    window.workspace().updateCurrentElement();
+    window.workspace().refresh(true);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    QWidget* grid = window.gridArea();
+    const QRect place(grid->mapTo(&window, QPoint(0, 0)), grid->size());
+    const QImage before = window.grab(place).toImage();
+    const auto colourCount = [](const QImage& image) {
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
+        return colours.size();
+    };
+    ASSERT_GT(colourCount(before), 3u); // rows are drawn
+    int32_t runs = 0;
+    bool gridHidden = false;
+    QImage during;
+    window.workspace().services().provide<void(int32_t)>(service::kShowBaselining, [&](int32_t) {
+        QApplication::processEvents();
+        ++runs;
+        gridHidden = !window.gridArea()->isVisible();
+        during = window.grab(place).toImage();
+    });
+    QAction* action = window.commandAction(command::kBaselining);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+B")));
+    action->trigger();
+    ASSERT_EQ(runs, 1);
+    EXPECT_TRUE(gridHidden); // the rows are not drawn while the hub may change the records
+    EXPECT_TRUE(during == before);
+
+    // New Element, and Yes to the question that follows: the same command runs.
+    window.workspace().services().provide<bool()>(service::kCreateNewElement, [&] {
+        addElement();
+        return true;
+    });
+    ui_.queueAnswer(platform::idYes);
+    gridHidden = false;
+    during = QImage();
+    window.workspace().commands().trigger(command::kNewElement);
+    ASSERT_EQ(runs, 2);
+    EXPECT_TRUE(gridHidden);
+    EXPECT_GT(colourCount(during), 3u); // the grid's rows, not an empty area
+    EXPECT_TRUE(window.gridArea()->isVisible());
+    resetModelState();
+}
+
 // ---- Tips ----
 
 TEST_F(DialogsTest, TipsShowInTurnFromTheNextTipSetting) {
