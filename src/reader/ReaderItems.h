@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace reader {
@@ -104,6 +106,17 @@ inline bool readerItemEnabled(ReaderItem item, const ReaderItemState& state) {
 inline bool readerItemVisible(ReaderItem item, const ReaderItemState& state) {
     const ReaderItemRule& rule = readerItemRule(item);
     return !rule.visible || rule.visible(state);
+}
+
+// Every item must have its action once the menus and the toolbar are built: a missing one (an
+// item added here but not to a menu) would only show much later, as a crash where the rules are
+// applied. This names the first item left without one.
+template <typename Action>
+void requireEveryItemBuilt(const std::array<Action*, kReaderItemCount>& actions) {
+    for (size_t i = 0; i < kReaderItemCount; ++i)
+        if (actions[i] == nullptr)
+            throw std::logic_error("reader item " + std::string(readerItemRules()[i].objectName) +
+                                   " has no menu or toolbar action: the menus never built it");
 }
 
 } // namespace reader

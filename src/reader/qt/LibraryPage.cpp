@@ -214,8 +214,13 @@ void ReaderWindow::buildLibraryList() {
 }
 
 void ReaderWindow::rebuildLibrary() {
-    // After an update installed packages: the books it brought show at once, even while a
-    // book is open.
+    // After an update installed packages: the books it brought show at once. An open book is
+    // closed first, as Close Book does without asking: its visit counts are written now, and the
+    // library that comes back has no book loaded behind it. The library is the home page from
+    // now on, also for a reader that was started on one book.
+    closeBook();
+    settings_.bookOnlyMode = false;
+    openedWithoutLibrary_ = false;
     const LibraryScan scan = ScanLibraryFolders(settings_.bookFolders);
     for (const auto& m : scan.messages) message(m);
     library_.reset(scan.records);

@@ -181,6 +181,7 @@ ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
     buildToolbar();
     buildLibraryPage();
     buildReadingPage();
+    requireEveryItemBuilt(items_);
     refreshItems();
 
     labelVersion_ = new QLabel(QString::fromLatin1(kReaderVersion));
@@ -722,7 +723,8 @@ void ReaderWindow::updateUnavailable(const std::string& why) {
 }
 
 void ReaderWindow::checkForUpdatesCommand() {
-    const uint8_t state = readerCheckForUpdates(updateSetup());
+    const uint8_t state =
+        hooks.checkForUpdates ? hooks.checkForUpdates() : readerCheckForUpdates(updateSetup());
     switch (state) {
     case updatestate::kNothing:
         message("Your system is up to date!");

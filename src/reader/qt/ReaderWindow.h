@@ -89,6 +89,8 @@ public:
         std::function<int32_t(const platform::NativePath& localPath)> askResume;
         // Starts the updater, which ends the reader: false when there is none.
         std::function<bool()> startUpdater;
+        // Help > Check for Updates' check, giving its state code; tests stand in for the server.
+        std::function<uint8_t()> checkForUpdates;
     };
 
     explicit ReaderWindow(QWidget* parent = nullptr);

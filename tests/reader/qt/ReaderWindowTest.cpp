@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
+#include "reader/MemoryFile.h"
 #include "reader/Qirn.h"
 #include "reader/ReaderFiles.h"
 #include "reader/qt/HtmlView.h"
@@ -14,6 +15,7 @@
 #include "support/HelpPages.h"
 #include "support/MenuPaths.h"
 #include "support/TestEnv.h"
+#include "update/UpdateCheck.h"
 
 #include <QAction>
 #include <QApplication>
@@ -734,6 +736,69 @@ TEST_F(ReaderWindowTest, EveryMenuAndToolbarItemFollowsItsRuleOnBothPages) {
     expectItemsFollowTheirRules(*window, "book closed");
     EXPECT_FALSE(window->item(ReaderItem::ForwardButton)->isEnabled());
     EXPECT_FALSE(window->item(ReaderItem::PrintButton)->isEnabled());
+}
+
+TEST_F(ReaderWindowTest, AnUpdateThatInstalledPackagesClosesTheOpenBookAndKeepsItsVisits) {
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->formShow();
+    auto openRow = [&](const std::string& title) {
+        for (int r = 0; r < window->library().shownCount; ++r)
+            if (window->library().row(r).title == title) {
+                window->libraryView()->setCurrentIndex(window->libraryView()->model()->index(r, 0));
+                window->openSelectedBook();
+                return;
+            }
+        ADD_FAILURE() << "no row " << title;
+    };
+    openRow("Safety Manual");
+    ASSERT_TRUE(window->bookLoaded());
+    window->clickContentNode(2);
+    window->clickContentNode(4);
+    const platform::NativePath memory =
+        memoryFilePath(window->settings().bookMemoryFolder, dir + "a.hb4");
+    EXPECT_FALSE(platform::fileSystem().isRegularFile(memory));
+
+    // Packages were installed: the library comes back with no book behind it, the visits
+    // written.
+    window->hooks.checkForUpdates = [] { return korva::updatestate::kInstalled; };
+    window->checkForUpdatesCommand();
+    EXPECT_TRUE(window->libraryPageShown());
+    EXPECT_FALSE(window->bookLoaded());
+    ASSERT_TRUE(platform::fileSystem().isRegularFile(memory));
+    std::string written;
+    ASSERT_EQ(files::readFile(memory, 1 << 20, written), files::ReadResult::Ok);
+
+    // Another book opened and closed leaves the first book's counts as they were written.
+    answer = true;
+    openRow("Building Guide");
+    ASSERT_TRUE(window->bookLoaded());
+    EXPECT_EQ(window->handbook().title(), "Building Guide");
+    window->closeBookCommand();
+    std::string after;
+    ASSERT_EQ(files::readFile(memory, 1 << 20, after), files::ReadResult::Ok);
+    EXPECT_EQ(after, written);
+}
+
+TEST_F(ReaderWindowTest, AnItemLeftOutOfTheMenusIsNamedWhenTheWindowIsBuilt) {
+    // The window's own build fills every slot; one left out (its menu line forgotten) is named
+    // at once instead of crashing where the rules are applied.
+    std::array<const QAction*, kReaderItemCount> actions{};
+    for (size_t i = 0; i < kReaderItemCount; ++i)
+        actions[i] = window->item(static_cast<ReaderItem>(i));
+    EXPECT_NO_THROW(requireEveryItemBuilt(actions));
+    for (ReaderItem left :
+         {ReaderItem::CloseBook, ReaderItem::EmailAuthor, ReaderItem::ExitButton}) {
+        auto missing = actions;
+        missing[static_cast<size_t>(left)] = nullptr;
+        try {
+            requireEveryItemBuilt(missing);
+            ADD_FAILURE() << "no failure for " << readerItemRule(left).objectName;
+        } catch (const std::logic_error& e) {
+            EXPECT_NE(std::string(e.what()).find(readerItemRule(left).objectName),
+                      std::string::npos)
+                << e.what();
+        }
+    }
 }
 
 TEST_F(ReaderWindowTest, RangeColourRunsAcrossParagraphsAndEndsWithTheLastHit) {
