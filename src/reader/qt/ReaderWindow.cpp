@@ -202,6 +202,9 @@ ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 ReaderWindow::~ReaderWindow() {
+    // A window destroyed while shown hides its children from QWidget's destructor, when the
+    // library the list's model reads is already gone: hide it while everything is alive.
+    hide();
     qirn_.progress = nullptr;
 }
 
@@ -650,14 +653,12 @@ void ReaderWindow::resetDefaults() {
     splitterSummary_->setSizes({std::max(height() - 350, 100), 200});
     splitterTvWb_->setSizes({width() * 30 / 100, width() * 70 / 100});
     splitter1_->setSizes({height() - 40, 40});
+    // All six columns at their shares of the list's own width (the notebook less the list's
+    // frame and scroll bar), so that Comment ends at the right edge; a window the reset made
+    // narrower fits them again when its new size arrives.
     columns_ = defaultLibraryColumns(libraryView_->viewport()->width());
-    const int w = notebook_->width();
-    const int pct[] = {40, 15, 20, 10, 5, 10};
-    for (int c = 0; c < 6; ++c) {
-        columns_[c].width = columns_[c].savedWidth = w * pct[c] / 100;
-        columns_[c].visible = true;
-    }
-    displayColumns();
+    for (auto& column : columns_) column.visible = true;
+    fitLibraryColumns();
     closeBookDlg_ = false;
     performQirnSearch_ = 0;
     item(ReaderItem::HighlightAll)->setChecked(false);

@@ -867,3 +867,80 @@ TEST_F(ReaderWindowTest, RangeColourRunsAcrossParagraphsAndEndsWithTheLastHit) {
         EXPECT_EQ(drawn, c.expected) << c.search;
     }
 }
+
+namespace {
+
+// Presses the left button at `from` on the header, moves to `to` with the button held and
+// releases there, as a user's drag of a column edge.
+void dragHeader(QHeaderView* header, QPoint from, QPoint to) {
+    QWidget* target = header->viewport();
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    };
+    send(QEvent::MouseMove, from, Qt::NoButton);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, from + (to - from) * step / 4, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    QApplication::processEvents();
+}
+
+int rightEdge(QHeaderView* header, int section) {
+    return header->sectionViewportPosition(section) + header->sectionSize(section);
+}
+
+} // namespace
+
+TEST_F(ReaderWindowTest, LibraryColumnsStayInViewWhenAnEdgeIsDraggedAndAfterResetDefaults) {
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->show();
+    window->resize(900, 600);
+    window->formShow();
+    QApplication::processEvents();
+    QHeaderView* header = window->libraryView()->header();
+    const int width = header->viewport()->width();
+    const int y = header->height() / 2;
+    auto inView = [&](const char* where) {
+        for (int c = 0; c < 6; ++c) {
+            EXPECT_LT(header->sectionViewportPosition(c), width - 1) << where << ": column " << c;
+            EXPECT_LE(rightEdge(header, c), width) << where << ": column " << c;
+        }
+    };
+    // Title's edge dragged far past the right edge stops where every column still shows, and
+    // the widths stored at the end are those shown.
+    dragHeader(header, {rightEdge(header, 0) - 1, y}, {width + 400, y});
+    inView("after the drag");
+    EXPECT_EQ(rightEdge(header, 4), width - 4);
+    EXPECT_EQ(rightEdge(header, 5), width);
+    // Date's edge dragged to the far left stops 2 pixels right of its left edge.
+    dragHeader(header, {rightEdge(header, 4) - 1, y}, {0, y});
+    EXPECT_EQ(header->sectionSize(4), 2);
+    EXPECT_EQ(rightEdge(header, 5), width);
+    window->close();
+    const std::string column1 = *platform::registry().readBinary(
+        platform::Hive::CurrentUser, std::string(kReaderKey) + "\\LibForm", "Column1");
+    LibraryColumn stored;
+    ASSERT_TRUE(decodeLibraryColumn(column1, stored));
+    EXPECT_EQ(stored.width, header->sectionSize(0));
+
+    // Reset defaults: at once, every column at its share and Comment up to the right edge.
+    window = std::make_unique<ReaderWindow>();
+    window->hooks.exitNow = [] {};
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->show();
+    window->resize(900, 600);
+    window->formShow();
+    QApplication::processEvents();
+    header = window->libraryView()->header();
+    inView("stored widths");
+    dragHeader(header, {rightEdge(header, 0) - 1, y}, {width + 400, y});
+    window->item(ReaderItem::ResetDefaults)->trigger();
+    QApplication::processEvents();
+    const int list = window->libraryView()->viewport()->width();
+    EXPECT_EQ(header->sectionSize(0), list * 40 / 100);
+    EXPECT_EQ(header->sectionSize(4), list * 5 / 100);
+    EXPECT_GE(header->sectionSize(5), list * 10 / 100 - 1);
+    EXPECT_EQ(rightEdge(header, 5), list);
+}
