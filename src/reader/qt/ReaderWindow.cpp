@@ -36,10 +36,12 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -53,7 +55,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace reader {
 
@@ -409,6 +414,55 @@ bool ReaderWindow::confirm(const std::string& line, const std::string& check, bo
 
 void ReaderWindow::endAtOnce() {
     shutDown_ = true;
+    // Nothing is saved; only the pictures this run extracted go.
+    imageFolder_.remove();
+    if (hooks.exitNow) hooks.exitNow();
+}
+
+namespace {
+
+// The write end of the pipe a termination signal is reported through, and the window told.
+int gSignalPipe[2] = {-1, -1};
+QPointer<ReaderWindow> gSignalledWindow;
+
+void onTerminationSignal(int) {
+    const char byte = 1;
+    // Only what a signal handler may do: the window acts on it from its event loop.
+    [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+void ReaderWindow::endOnTerminationSignals(ReaderWindow& window) {
+    gSignalledWindow = &window;
+    if (gSignalPipe[0] >= 0) return;
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char bytes[16];
+        while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {}
+        if (gSignalledWindow) {
+            gSignalledWindow->endOnSignal();
+            return;
+        }
+        // No reader to end any more: the signal's own way.
+        ::signal(SIGTERM, SIG_DFL);
+        ::raise(SIGTERM);
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &action, nullptr);
+}
+
+void ReaderWindow::endOnSignal() {
+    // Asked to end from outside (the session ends, kill): the book's visit counts, the options
+    // and the bookmarks are saved as at Exit and the pictures removed; then the program ends
+    // where it stands, also from inside a dialog, which could not be returned into.
+    // Before the first showing the settings are not all loaded yet: nothing is saved then.
+    if (!shutDown_ && shown_) shutdown();
+    imageFolder_.remove();
     if (hooks.exitNow) hooks.exitNow();
 }
 
@@ -568,7 +622,9 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
     }
     history_.clear();
     const platform::NativePath& images = settings_.bookImageFolder;
-    if (!files::makeFolders(platform::NativePath(images.bytes().substr(0, images.size() - 1))))
+    // Folders of readers that were killed before they could clear theirs go first.
+    files::removeLeftImageFolders(settings_.readerCacheFolder, images);
+    if (!imageFolder_.create(images))
         message("Failed to create image folder\r\r[" + platform::pathText(images) + "]");
     if (settings_.showSplash) ShowSplash(kReaderVersion);
     arrangeToolbar(item(ReaderItem::ShowText)->isChecked());
@@ -578,6 +634,7 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
 }
 
 void ReaderWindow::formShow() {
+    shown_ = true;
     loadLibraryColumns();
     std::string search = settings_.startupSearchText;
     const bool pending = !search.empty();
@@ -635,13 +692,7 @@ void ReaderWindow::shutdown() {
     saveReaderOptions();
     libraryTabs_.clear();
     // The image folder belongs to this reader alone.
-    const platform::NativePath& folder = settings_.bookImageFolder;
-    if (!folder.empty()) {
-        auto& fs = platform::fileSystem();
-        for (const auto& e : fs.listDirectory(folder))
-            if (e.kind == platform::FileKind::Regular) fs.remove(folder / e.name);
-        fs.removeFolder(platform::NativePath(folder.bytes().substr(0, folder.size() - 1)));
-    }
+    imageFolder_.remove();
 }
 
 void ReaderWindow::resetDefaults() {

@@ -14,6 +14,7 @@
 #include "reader/Library.h"
 #include "reader/MemoryFile.h"
 #include "reader/Qirn.h"
+#include "reader/ReaderFiles.h"
 #include "reader/ReaderItems.h"
 #include "reader/ReaderSettings.h"
 #include "reader/SpeedRead.h"
@@ -103,6 +104,10 @@ public:
     bool startUp(const std::vector<std::string>& args);
     // The first showing: columns, start-up search, the book of book-only mode.
     void formShow();
+    // SIGTERM, SIGHUP and SIGINT end `window` through endOnSignal, from its event loop.
+    static void endOnTerminationSignals(ReaderWindow& window);
+    // The end on a termination signal: the shutdown steps, then the program ends at once.
+    void endOnSignal();
 
     // --- Library page ---
     void buildLibraryList();
@@ -279,6 +284,8 @@ private:
     bool quietClose_ = false;
     bool shutDown_ = false;
     bool busy_ = false; // a search runs: a second one is refused
+    files::ImageFolder imageFolder_;
+    bool shown_ = false; // formShow ran: the settings and columns are loaded
     std::vector<std::string> arguments_;
 
     // Options of the registry.

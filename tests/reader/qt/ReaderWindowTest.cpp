@@ -39,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <string>
 
@@ -943,4 +944,31 @@ TEST_F(ReaderWindowTest, LibraryColumnsStayInViewWhenAnEdgeIsDraggedAndAfterRese
     EXPECT_EQ(header->sectionSize(4), list * 5 / 100);
     EXPECT_GE(header->sectionSize(5), list * 10 / 100 - 1);
     EXPECT_EQ(rightEdge(header, 5), list);
+}
+
+TEST_F(ReaderWindowTest, ARunEndedBySignalOrAtOnceLeavesNoImageFolder) {
+    // A handbook that cannot be opened ends the reader at once: the folder made for its
+    // pictures goes with it.
+    ASSERT_TRUE(window->startUp({"open=" + dir + "broken.hb4", "nosplash"}));
+    const platform::NativePath first = window->settings().bookImageFolder;
+    EXPECT_TRUE(platform::fileSystem().isDirectory(first));
+    window->formShow();
+    EXPECT_TRUE(exited);
+    EXPECT_FALSE(platform::fileSystem().info(first).exists());
+
+    // SIGTERM: the reader saves as at Exit, removes its pictures and ends.
+    exited = false;
+    window = std::make_unique<ReaderWindow>();
+    window->hooks.exitNow = [this] { exited = true; };
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->formShow();
+    const platform::NativePath images = window->settings().bookImageFolder;
+    ASSERT_TRUE(files::writeFile(images / "picture.gif", "GIF89a"));
+    ReaderWindow::endOnTerminationSignals(*window);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    for (int i = 0; i < 200 && !exited; ++i) QTest::qWait(10);
+    EXPECT_TRUE(exited);
+    EXPECT_FALSE(platform::fileSystem().info(images).exists());
+    EXPECT_TRUE(platform::registry().keyExists(platform::Hive::CurrentUser,
+                                               std::string(kReaderKey) + "\\Options"));
 }
