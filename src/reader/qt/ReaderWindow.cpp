@@ -125,11 +125,14 @@ ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
         return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     };
     hooks.chooseExportFile = [this](std::string& path) {
-        QFileDialog dlg(this, QStringLiteral("Export File"), QDir::currentPath(),
+        const QFileInfo proposed(QString::fromLocal8Bit(path.c_str()));
+        QFileDialog dlg(this, QStringLiteral("Export File"),
+                        path.empty() ? QDir::currentPath() : proposed.absolutePath(),
                         QStringLiteral("HTML Files (*.html)"));
         korva::useFileIconsByName(dlg);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(QStringLiteral("html"));
+        if (!path.empty()) dlg.selectFile(proposed.fileName());
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
         path = dlg.selectedFiles().first().toLocal8Bit().toStdString().substr(0, 255);
         return true;

@@ -84,7 +84,7 @@ public:
         std::function<bool(const std::vector<std::string>& command)> runTool;
         // Called before the library search looks at book `j` (tests press Cancel there).
         std::function<void(int j)> librarySearchStep;
-        // The export file's name: false when the user cancels.
+        // The export file's name, proposed in `path`: false when the user cancels.
         std::function<bool(std::string& path)> chooseExportFile;
         // The update download's resume prompt (1 overwrite, 2 resume, 3 cancel).
         std::function<int32_t(const platform::NativePath& localPath)> askResume;
@@ -272,6 +272,9 @@ private:
     // Says on the status line that the PDF file `file` was written.
     void pdfWritten(const QString& file);
     int nodeCount(int tab) const;
+    // What a print or an export of `set` is named after: its module's title when it holds one
+    // module, else the book's.
+    std::string outputTitle(int tab, const ModuleSet& set) const;
 
     // ReaderBookmarks.cpp
     void rebuildBookmarkMenu();
