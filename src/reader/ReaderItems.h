@@ -71,7 +71,6 @@ struct ReaderItemState {
     bool forwardStack = false; // the history's forward stack holds an entry
     // Closing a book disables Forward until the library's tab changes.
     bool forwardHeldOff = false;
-    bool authorKnown = false;   // the open book names its author's e-mail
     bool textSelected = false;  // the module text has a selection
     bool viewableImage = false; // the shown module has an image the viewer shows
     bool hasBookmarks = false;

@@ -229,7 +229,6 @@ ReaderItemState ReaderWindow::itemState() const {
     s.libraryTabCount = tbcBookList_ ? tbcBookList_->count() : 1;
     s.forwardStack = !history_.forward.empty();
     s.forwardHeldOff = forwardHeldOff_;
-    s.authorKnown = !handbook_.author().empty();
     s.textSelected = textSelected_;
     s.viewableImage = viewableImage_;
     s.hasBookmarks = bookmarks_.size() > 0;
@@ -401,6 +400,18 @@ void ReaderWindow::arrangeToolbar(bool showText) {
     auto* bar = static_cast<QToolBar*>(toolbar_);
     bar->setToolButtonStyle(showText ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     bar->setFixedHeight(showText ? 53 : 36);
+    // Buttons of one size, whatever their captions: 64 by 45 with text labels, 30 by 28 (Exit
+    // 34) without; 2 pixels apart, the first 4 pixels in.
+    if (bar->layout()) {
+        bar->layout()->setSpacing(2);
+        bar->layout()->setContentsMargins(4, 0, 4, 0);
+    }
+    for (size_t i = static_cast<size_t>(ReaderItem::BackButton); i < kReaderItemCount; ++i) {
+        QWidget* button = bar->widgetForAction(items_[i]);
+        if (!button) continue;
+        const bool exit = static_cast<ReaderItem>(i) == ReaderItem::ExitButton;
+        button->setFixedSize(showText ? 64 : exit ? 34 : 30, showText ? 45 : 28);
+    }
 }
 
 void ReaderWindow::message(const std::string& text, int kind) {

@@ -34,6 +34,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -971,4 +972,41 @@ TEST_F(ReaderWindowTest, ARunEndedBySignalOrAtOnceLeavesNoImageFolder) {
     EXPECT_FALSE(platform::fileSystem().info(images).exists());
     EXPECT_TRUE(platform::registry().keyExists(platform::Hive::CurrentUser,
                                                std::string(kReaderKey) + "\\Options"));
+}
+
+TEST_F(ReaderWindowTest, EmailAuthorOfABookWithoutAnAuthorSaysThereIsNone) {
+    ASSERT_TRUE(window->startUp({"open=" + dir + "second.hb4", "nosplash"}));
+    window->formShow();
+    ASSERT_TRUE(window->bookLoaded());
+    QAction* mail = window->item(ReaderItem::EmailAuthor);
+    ASSERT_TRUE(mail->isEnabled());
+    mail->trigger();
+    EXPECT_TRUE(messaged("No e-mail for the author of this book is specified."));
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(ReaderWindowTest, ToolbarButtonsHaveOneSizeWithAndWithoutTextLabels) {
+    openA();
+    window->show();
+    QApplication::processEvents();
+    struct Case {
+        bool text;
+        QSize button, exit;
+        int height;
+    };
+    for (const Case& c :
+         {Case{true, {64, 45}, {64, 45}, 53}, Case{false, {30, 28}, {34, 28}, 36}}) {
+        window->item(ReaderItem::ShowText)->setChecked(c.text);
+        QApplication::processEvents();
+        auto* bar = window->findChild<QToolBar*>(QStringLiteral("paneltopbar"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->height(), c.height);
+        for (size_t i = static_cast<size_t>(ReaderItem::BackButton); i < kReaderItemCount; ++i) {
+            const auto which = static_cast<ReaderItem>(i);
+            QWidget* button = bar->widgetForAction(window->item(which));
+            ASSERT_NE(button, nullptr) << readerItemRule(which).objectName;
+            EXPECT_EQ(button->size(), which == ReaderItem::ExitButton ? c.exit : c.button)
+                << readerItemRule(which).objectName << (c.text ? " with text" : " without");
+        }
+    }
 }
