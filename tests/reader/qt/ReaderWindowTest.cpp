@@ -1010,3 +1010,24 @@ TEST_F(ReaderWindowTest, ToolbarButtonsHaveOneSizeWithAndWithoutTextLabels) {
         }
     }
 }
+
+TEST_F(ReaderWindowTest, TheBookSummaryKeepsItsSizeAndPosition) {
+    openA();
+    std::vector<QRect> shown;
+    auto showAndClose = [&](std::function<void(QDialog&)> change) {
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_EQ(dlg->objectName(), "frmBookInfo");
+            shown.push_back(dlg->geometry());
+            if (change) change(*dlg);
+            dlg->accept();
+        });
+        window->item(ReaderItem::ShowSummary)->trigger();
+    };
+    showAndClose([](QDialog& dlg) { dlg.setGeometry(70, 80, 610, 470); });
+    showAndClose({});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].size(), QSize(610, 470));
+    EXPECT_EQ(shown[1].topLeft(), QPoint(70, 80));
+}
