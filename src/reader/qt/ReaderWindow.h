@@ -326,6 +326,7 @@ private:
     TQIRNOptions summarySearch_;
     TQIRN qirn_;
     bool contentsClicked_ = false;
+    bool footerRefused_ = false; // the footer template was refused, and the user told
 
     // State the items' rules look at beyond the pages and the history.
     std::array<QAction*, kReaderItemCount> items_{};

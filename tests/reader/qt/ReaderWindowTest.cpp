@@ -1031,3 +1031,22 @@ TEST_F(ReaderWindowTest, TheBookSummaryKeepsItsSizeAndPosition) {
     EXPECT_EQ(shown[1].size(), QSize(610, 470));
     EXPECT_EQ(shown[1].topLeft(), QPoint(70, 80));
 }
+
+TEST_F(ReaderWindowTest, AFooterTemplateTooLargeIsRefusedWithOneMessagePerBook) {
+    // 65,407 bytes are the most a template may hold.
+    std::string large(65407, ' ');
+    large.replace(0, std::strlen(kFooter), kFooter);
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "tmpl_footer.htm"), large));
+    openA();
+    EXPECT_FALSE(messaged("footer"));
+    EXPECT_NE(window->footerView()->page().find("module 1 of Safety Manual"), std::string::npos);
+
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "tmpl_footer.htm"), large + " "));
+    const size_t before = ui.calls().size();
+    window->clickContentNode(2);
+    window->clickContentNode(3);
+    ASSERT_EQ(ui.calls().size(), before + 1);
+    EXPECT_NE(ui.calls().back().text.find("The module footer cannot be shown: "),
+              std::string::npos);
+    EXPECT_EQ(window->footerView()->page().find("module"), std::string::npos);
+}
