@@ -202,8 +202,11 @@ ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
     label1_->installEventFilter(this);
     statusBar()->addWidget(labelVersion_);
     statusBar()->addWidget(lblSrchResults_, 1);
-    statusBar()->addPermanentWidget(labelAp_);
     statusBar()->addPermanentWidget(label1_);
+    // The legend and the reading-mode message are placed by hand (placeLabelAp): over the
+    // middle of the text when no counts are shown, else towards the right.
+    labelAp_->setParent(statusBar());
+    statusBar()->installEventFilter(this);
     progress_ = new ProgressPanel(this, QStringLiteral("Searching..."));
     qirn_.progress = progress_;
     qirn_.onMessage = [this](const std::string& text) { message(text, 0); };
@@ -847,7 +850,31 @@ void ReaderWindow::resizeEvent(QResizeEvent* event) {
     if (libraryPageShown() && isVisible()) fitLibraryColumns();
 }
 
+void ReaderWindow::placeLabelAp() {
+    QStatusBar* bar = statusBar();
+    labelAp_->adjustSize();
+    const int w = labelAp_->width();
+    int x = 0;
+    if (!noBookOpen_ && notebook_->currentWidget() == readPage_ && readingMode_ > 0) {
+        if (lblSrchResults_->text().isEmpty()) {
+            const QPoint centre = wbTextmdl_->mapTo(this, wbTextmdl_->rect().center());
+            x = bar->mapFrom(this, centre).x() - w / 2;
+        } else {
+            x = bar->width() - w - 50;
+        }
+    } else {
+        x = bar->width() - w - label1_->width() - 8;
+    }
+    labelAp_->move(std::max(x, 0), (bar->height() - labelAp_->height()) / 2);
+    labelAp_->raise();
+    labelAp_->show();
+}
+
 bool ReaderWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A label of the status bar changed its text, or the bar its size.
+    if (watched == statusBar() &&
+        (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        QMetaObject::invokeMethod(this, &ReaderWindow::placeLabelAp, Qt::QueuedConnection);
     if (watched == label1_ && event->type() == QEvent::MouseButtonDblClick) {
         std::string text;
         for (const auto& a : arguments_) text += "[" + a + "]\r";

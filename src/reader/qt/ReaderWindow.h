@@ -211,6 +211,8 @@ private:
     void shutdown();
     void resetDefaults();
     void showReaderHelp(const std::string& topic);
+    // Puts the legend or reading-mode message where it belongs in the status bar.
+    void placeLabelAp();
     platform::NativePath programPath() const;
     ReaderUpdateSetup updateSetup();
     bool startUpdater();

@@ -62,6 +62,8 @@ void ReaderWindow::buildReadingPage() {
     auto* layout = new QVBoxLayout(readPage_);
     layout->setContentsMargins(0, 0, 0, 0);
     splitterTvWb_ = new QSplitter(Qt::Horizontal);
+    // The reading-mode message stays over the middle of the text.
+    connect(splitterTvWb_, &QSplitter::splitterMoved, this, [this] { placeLabelAp(); });
     splitterTvWb_->setObjectName(QStringLiteral("SplitterTvWb"));
     auto* trees = new QWidget;
     trees->setMinimumWidth(100);

@@ -30,6 +30,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -1049,4 +1050,30 @@ TEST_F(ReaderWindowTest, AFooterTemplateTooLargeIsRefusedWithOneMessagePerBook) 
     EXPECT_NE(ui.calls().back().text.find("The module footer cannot be shown: "),
               std::string::npos);
     EXPECT_EQ(window->footerView()->page().find("module"), std::string::npos);
+}
+
+TEST_F(ReaderWindowTest, TheSpeedReadMessageStandsOverTheTextWithoutCountsElseRight) {
+    openA();
+    window->show();
+    window->resize(1000, 700);
+    window->clickContentNode(3);
+    window->setReadingMode(1);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    auto* label = window->statusBar()->findChild<QLabel*>(QStringLiteral("labelAp"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->text().startsWith("Speed-read enabled"));
+    ASSERT_TRUE(window->searchResultsText().isEmpty());
+    const int textCentre =
+        window->textView()->mapTo(window.get(), window->textView()->rect().center()).x();
+    const int labelCentre = label->mapTo(window.get(), label->rect().center()).x();
+    EXPECT_LE(std::abs(textCentre - labelCentre), 2) << textCentre << " " << labelCentre;
+
+    // With the counts of a search shown, it moves to the right.
+    search("fire");
+    window->setReadingMode(1);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_FALSE(window->searchResultsText().isEmpty());
+    EXPECT_EQ(label->geometry().right() + 1, window->statusBar()->width() - 50);
 }
