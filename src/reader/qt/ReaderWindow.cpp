@@ -442,8 +442,8 @@ namespace {
 int gSignalPipe[2] = {-1, -1};
 QPointer<ReaderWindow> gSignalledWindow;
 
-void onTerminationSignal(int) {
-    const char byte = 1;
+void onTerminationSignal(int sig) {
+    const char byte = static_cast<char>(sig);
     // Only what a signal handler may do: the window acts on it from its event loop.
     [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
 }
@@ -457,9 +457,11 @@ void ReaderWindow::endOnTerminationSignals(ReaderWindow& window) {
     auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char bytes[16];
-        while (::read(gSignalPipe[0], bytes, sizeof bytes) > 0) {}
+        bool quiet = false;
+        for (ssize_t n; (n = ::read(gSignalPipe[0], bytes, sizeof bytes)) > 0;)
+            for (ssize_t i = 0; i < n; ++i) quiet = quiet || bytes[i] == SIGUSR1;
         if (gSignalledWindow) {
-            gSignalledWindow->endOnSignal();
+            gSignalledWindow->endOnSignal(quiet);
             return;
         }
         // No reader to end any more: the signal's own way.
@@ -470,10 +472,13 @@ void ReaderWindow::endOnTerminationSignals(ReaderWindow& window) {
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &action, nullptr);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGUSR1}) ::sigaction(sig, &action, nullptr);
 }
 
-void ReaderWindow::endOnSignal() {
+void ReaderWindow::endOnSignal(bool quiet) {
+    // SIGUSR1 is another program's request to close the reader quietly: no warning about a
+    // memory folder that cannot be written holds the end up.
+    if (quiet) quietClose_ = true;
     // Asked to end from outside (the session ends, kill): the book's visit counts, the options
     // and the bookmarks are saved as at Exit and the pictures removed; then the program ends
     // where it stands, also from inside a dialog, which could not be returned into.

@@ -104,10 +104,12 @@ public:
     bool startUp(const std::vector<std::string>& args);
     // The first showing: columns, start-up search, the book of book-only mode.
     void formShow();
-    // SIGTERM, SIGHUP and SIGINT end `window` through endOnSignal, from its event loop.
+    // SIGTERM, SIGHUP and SIGINT end `window` through endOnSignal, from its event loop;
+    // SIGUSR1 closes it quietly (another program asks the reader to close).
     static void endOnTerminationSignals(ReaderWindow& window);
-    // The end on a termination signal: the shutdown steps, then the program ends at once.
-    void endOnSignal();
+    // The end on a signal: the shutdown steps (`quiet`: without the memory-folder warning),
+    // then the program ends at once.
+    void endOnSignal(bool quiet = false);
 
     // --- Library page ---
     void buildLibraryList();

@@ -1077,3 +1077,29 @@ TEST_F(ReaderWindowTest, TheSpeedReadMessageStandsOverTheTextWithoutCountsElseRi
     ASSERT_FALSE(window->searchResultsText().isEmpty());
     EXPECT_EQ(label->geometry().right() + 1, window->statusBar()->width() - 50);
 }
+
+TEST_F(ReaderWindowTest, SigusrOneClosesQuietlyWhereTheMemoryFolderCannotBeWritten) {
+    // The memory folder lies under a file: the visit counts cannot be written.
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "blocker"), "a file, not a folder"));
+    struct Case {
+        int sig;
+        bool warned;
+    };
+    for (const Case& c : {Case{SIGTERM, true}, Case{SIGUSR1, false}}) {
+        SCOPED_TRACE(c.sig);
+        exited = false;
+        window = std::make_unique<ReaderWindow>();
+        window->hooks.exitNow = [this] { exited = true; };
+        openA({"MEMDIR=" + dir + "blocker/"});
+        window->clickContentNode(2);
+        const size_t before = ui.calls().size();
+        ReaderWindow::endOnTerminationSignals(*window);
+        ASSERT_EQ(::raise(c.sig), 0);
+        for (int i = 0; i < 200 && !exited; ++i) QTest::qWait(10);
+        EXPECT_TRUE(exited);
+        bool warned = false;
+        for (size_t i = before; i < ui.calls().size(); ++i)
+            warned = warned || ui.calls()[i].text == kMemoryReadOnlyWarning;
+        EXPECT_EQ(warned, c.warned);
+    }
+}
