@@ -409,11 +409,23 @@ void ReaderWindow::arrangeToolbar(bool showText) {
         bar->layout()->setSpacing(2);
         bar->layout()->setContentsMargins(4, 0, 4, 0);
     }
+    // The captions are written in a size at which each fits its button whole.
+    QFont font = QApplication::font(bar);
+    auto fits = [&](const QFont& f) {
+        const QFontMetrics metrics(f);
+        for (size_t i = static_cast<size_t>(ReaderItem::BackButton); i < kReaderItemCount; ++i)
+            if (metrics.horizontalAdvance(items_[i]->text().remove(QLatin1Char('&'))) >
+                kToolbarCaptionRoom)
+                return false;
+        return true;
+    };
+    while (font.pointSizeF() > 6 && !fits(font)) font.setPointSizeF(font.pointSizeF() - 0.5);
     for (size_t i = static_cast<size_t>(ReaderItem::BackButton); i < kReaderItemCount; ++i) {
         QWidget* button = bar->widgetForAction(items_[i]);
         if (!button) continue;
         const bool exit = static_cast<ReaderItem>(i) == ReaderItem::ExitButton;
         button->setFixedSize(showText ? 64 : exit ? 34 : 30, showText ? 45 : 28);
+        button->setFont(font);
     }
 }
 

@@ -53,6 +53,8 @@ class ProgressPanel;
 inline constexpr const char* kReaderCaption = "Veltrum Electronic Library";
 inline constexpr const char* kReaderKey = "Software\\NORVEX\\Veltrum\\Reader\\4.00";
 inline constexpr const char* kReaderVersion = "v4.67f ";
+// The width a toolbar button's caption may take: the 64-pixel button less its margins.
+inline constexpr int kToolbarCaptionRoom = 58;
 
 class ReaderWindow : public QMainWindow {
     Q_OBJECT

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QInputDialog>
@@ -1008,6 +1009,11 @@ TEST_F(ReaderWindowTest, ToolbarButtonsHaveOneSizeWithAndWithoutTextLabels) {
             ASSERT_NE(button, nullptr) << readerItemRule(which).objectName;
             EXPECT_EQ(button->size(), which == ReaderItem::ExitButton ? c.exit : c.button)
                 << readerItemRule(which).objectName << (c.text ? " with text" : " without");
+            // Each caption fits whole: none is cut short.
+            EXPECT_LE(QFontMetrics(button->font())
+                          .horizontalAdvance(window->item(which)->text().remove('&')),
+                      kToolbarCaptionRoom)
+                << readerItemRule(which).objectName;
         }
     }
 }
