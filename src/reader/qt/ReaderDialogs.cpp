@@ -313,7 +313,12 @@ void ShowBookSummary(QWidget* parent, const platform::NativePath& fileName,
     });
     layout->addWidget(hvSummary, 1);
     dlg.resize(520, 420);
-    // The summary keeps its size and position from one showing to the next.
+    // At first over the middle of the reader; then it keeps its size and position from one
+    // showing to the next.
+    if (parent) {
+        const QRect frame = parent->window()->geometry();
+        dlg.move(frame.center() - QPoint(dlg.width() / 2, dlg.height() / 2));
+    }
     auto* saver = new korva::TFormSaver(&dlg, korva::FormSaverVariant::Reader);
     saver->setKey(kReaderKey);
     saver->Loaded();

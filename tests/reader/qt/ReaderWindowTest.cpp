@@ -1032,9 +1032,12 @@ TEST_F(ReaderWindowTest, TheBookSummaryKeepsItsSizeAndPosition) {
         });
         window->item(ReaderItem::ShowSummary)->trigger();
     };
+    window->setGeometry(100, 100, 900, 700);
     showAndClose([](QDialog& dlg) { dlg.setGeometry(70, 80, 610, 470); });
     showAndClose({});
     ASSERT_EQ(shown.size(), 2u);
+    // At first over the middle of the reader.
+    EXPECT_LE((shown[0].center() - window->geometry().center()).manhattanLength(), 16);
     EXPECT_EQ(shown[1].size(), QSize(610, 470));
     EXPECT_EQ(shown[1].topLeft(), QPoint(70, 80));
 }
