@@ -41,6 +41,9 @@ int numbersIn(const QString& text) {
 
 TASDateTimePickerEx::TASDateTimePickerEx(QWidget* parent) : QDateEdit(parent) {
     setCalendarPopup(true);
+    // Every form's date fields take 18 March 1966 to 31 December 2099; a form narrows or
+    // widens the range where it needs to.
+    setDateRange(QDate::fromJulianDay(kDateFieldMinDay), QDate::fromJulianDay(kDateFieldMaxDay));
     setFormatString(kDefaultDateFormat);
     assignPickerDay(SystemToday());
     connect(this, &QDateEdit::dateChanged, this, &TASDateTimePickerEx::pickerDateChanged);
