@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -502,6 +504,35 @@ TEST_F(AnswerFormTest, AltAndTheRoleLetterShowsTheRoleHolder) {
         EXPECT_EQ(ui.calls().size(), messages); // no look-up was started
         EXPECT_TRUE(form.isVisible());
     });
+}
+
+// Each Alt letter of the window belongs to one control: the look-up buttons give way to the
+// captions of the fields and the roles' letters (Alt+N stays with "Next Action", Alt+V with
+// the approver).
+TEST_F(AnswerFormTest, EveryAltLetterOfTheWindowBelongsToOneControl) {
+    TElement& element = openDemo();
+    TTemplate* first = asTemplate(element.riskTypes[0].items.Get(0));
+    ASSERT_NE(first, nullptr);
+    Run(element, first->catIndex, first->idnum, 1, false, [&](TfrmAnswerQues& form) {
+        std::map<int, QStringList> owners;
+        const auto own = [&](const QWidget* control, const QString& text) {
+            const QKeySequence letter = QKeySequence::mnemonic(text);
+            if (!letter.isEmpty()) owners[letter[0].key()] << control->objectName();
+        };
+        for (const QLabel* label : form.findChildren<QLabel*>())
+            if (label->buddy() != nullptr) own(label, label->text());
+        for (const QAbstractButton* button : form.findChildren<QAbstractButton*>())
+            own(button, button->text());
+        for (const auto& [key, names] : owners)
+            EXPECT_EQ(names.size(), 1) << QKeySequence(key).toString().toStdString() << ": "
+                                       << names.join(u' ').toStdString();
+        EXPECT_EQ(owners[Qt::Key_N].join(u' ').toStdString(), "lblNextAction");
+        EXPECT_EQ(form.VQbtn->text().remove(u'&'), QStringLiteral("Veltrum"));
+        EXPECT_EQ(form.NDbtn->text().remove(u'&'), QStringLiteral("NRX Database"));
+        EXPECT_FALSE(QKeySequence::mnemonic(form.VQbtn->text()).isEmpty());
+        EXPECT_FALSE(QKeySequence::mnemonic(form.NDbtn->text()).isEmpty());
+    });
+    EXPECT_TRUE(ranSteps);
 }
 
 TEST_F(AnswerFormTest, TheResponseComboSwapsYesAndNoForNegativePolarity) {
