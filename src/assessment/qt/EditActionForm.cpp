@@ -165,6 +165,9 @@ QFrame* TEditActionForm::buildRatingsPanel(QWidget* body) {
     auto* likelihoodLabel = new QLabel(Text(Likelihood + ":"), pnlRatings);
     cbxLikelihood = new QComboBox(pnlRatings);
     cbxLikelihood->setObjectName(QStringLiteral("cbxLikelihood"));
+    // The term carries its Alt letter ("Li&kelihood"), which goes to the list.
+    likelihoodLabel->setObjectName(QStringLiteral("lblLikelihood"));
+    likelihoodLabel->setBuddy(cbxLikelihood);
     for (const char* item : kActionLikelihoodItems) cbxLikelihood->addItem(Text(item));
     btnLikelihoodInfo = new QToolButton(pnlRatings);
     btnLikelihoodInfo->setText(QStringLiteral("?"));

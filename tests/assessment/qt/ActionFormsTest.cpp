@@ -135,6 +135,10 @@ TEST_F(ActionFormsTest, EditorSelectsAllWithCtrlAAndRefusesDatesAfter2099) {
             EXPECT_LE(picker->MaxDay(), kDateFieldMaxDay) << picker->objectName().toStdString();
         }
 
+        // The likelihood term's Alt letter belongs to its list, not shown as an "&".
+        const auto* likelihood = form.findChild<QLabel*>(QStringLiteral("lblLikelihood"));
+        ASSERT_NE(likelihood, nullptr);
+        EXPECT_EQ(likelihood->buddy(), form.cbxLikelihood);
         EXPECT_EQ(form.lblLikelihoodF4->text(), QStringLiteral("F4"));
         EXPECT_TRUE(form.lblLikelihoodF4->isVisible());
         for (QLabel* hint : form.lblImpactF4) {
