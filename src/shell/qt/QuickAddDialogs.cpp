@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -364,6 +365,15 @@ bool TfrmNewProdRisk::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TfrmNewProdRisk::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The dialog opens ready for the name: active, with the caret in the name field.
+    if (!event->spontaneous()) {
+        activateWindow();
+        edtName->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TfrmNewProdRisk::keyPressEvent(QKeyEvent* event) {
