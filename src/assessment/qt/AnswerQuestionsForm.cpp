@@ -549,7 +549,9 @@ void TfrmAnswerQues::showNextAction() {
     const AnswerControls& c = session_->controls();
     if (platform::toCp1252(actionEdit->toPlainText()) != c.actionText)
         actionEdit->setTextValue(Q(c.actionText));
-    if (dtpDueDate->Udate() != c.dueDate) dtpDueDate->setUdate(c.dueDate);
+    // A due date outside the field's dates (from a file made elsewhere) is shown as it is.
+    if (dtpDueDate->Udate() != c.dueDate)
+        dtpDueDate->showStoredDay(c.dueDate, kDateFieldMinDay, kDateFieldMaxDay);
     dtpDueDate->setEnabled(d.dueDateEnabled);
     TimeLeftLbl->setText(Q(d.timeLeftText));
     btnActionCompleted->setEnabled(d.actionCompletedEnabled);

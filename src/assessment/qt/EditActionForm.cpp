@@ -336,14 +336,14 @@ void TEditActionForm::showSession() {
     if (platform::toCp1252(mmoActionDesc->toPlainText()) != c.notes)
         mmoActionDesc->setPlainText(Text(c.notes));
     // Within the dates every date field takes: no start after the completion or today, no
-    // completion before the start or after today.
-    dtpStarted->setDayRange(kDateFieldMinDay, std::min(d.startedMax, kDateFieldMaxDay));
-    dtpCompleted->setDayRange(std::max(d.completedMin, kDateFieldMinDay),
-                              std::min(d.today, kDateFieldMaxDay));
-    dtpDue->setUdate(c.dueDate);
-    dtpBegin->setUdate(c.beginDate);
-    dtpStarted->setUdate(c.startedDate);
-    dtpCompleted->setUdate(c.completedDate);
+    // completion before the start or after today. A date the action holds outside them is
+    // shown as it is.
+    dtpDue->showStoredDay(c.dueDate, kDateFieldMinDay, kDateFieldMaxDay);
+    dtpBegin->showStoredDay(c.beginDate, kDateFieldMinDay, kDateFieldMaxDay);
+    dtpStarted->showStoredDay(c.startedDate, kDateFieldMinDay,
+                              std::min(d.startedMax, kDateFieldMaxDay));
+    dtpCompleted->showStoredDay(c.completedDate, std::max(d.completedMin, kDateFieldMinDay),
+                                std::min(d.today, kDateFieldMaxDay));
     cbxLikelihood->setCurrentIndex(c.likelihoodIndex);
     for (size_t i = 0; i < 4; ++i) cbxImpact[i]->setCurrentIndex(c.impactIndex[i]);
     for (TASDateTimePickerEx* picker : {dtpBegin, dtpDue, dtpStarted, dtpCompleted})

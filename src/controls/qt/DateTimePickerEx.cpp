@@ -104,6 +104,15 @@ void TASDateTimePickerEx::setDayRange(int32_t minDay, int32_t maxDay) {
     redisplay();
 }
 
+void TASDateTimePickerEx::showStoredDay(int32_t day, int32_t minDay, int32_t maxDay) {
+    if (day > 0) {
+        minDay = std::min(minDay, day);
+        maxDay = std::max(maxDay, day);
+    }
+    setDayRange(minDay, maxDay);
+    setUdate(day);
+}
+
 int32_t TASDateTimePickerEx::MinDay() const {
     return static_cast<int32_t>(minimumDate().toJulianDay());
 }

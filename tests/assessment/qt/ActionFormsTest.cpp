@@ -155,6 +155,30 @@ TEST_F(ActionFormsTest, EditorSelectsAllWithCtrlAAndRefusesDatesAfter2099) {
     EXPECT_EQ(action.dueDate, due);
 }
 
+// Dates an action holds outside the dates the fields take (from a file made elsewhere) are
+// shown as they are and kept when another field is edited.
+TEST_F(ActionFormsTest, EditorKeepsStoredDatesOutsideTheFieldsRange) {
+    TActionItem& action = *risk_->actions.items[0];
+    const int32_t due = kDateFieldMaxDay + 400;
+    const int32_t begin = kDateFieldMinDay - 400;
+    action.dueDate = due;
+    action.beginDate = begin;
+    TEditActionForm form(*element_, ActionOwnerKind::ProdRisk, risk_->actions, true, *risk_);
+    form.start(0);
+    QTimer::singleShot(0, &form, [&] {
+        EXPECT_EQ(form.dtpDue->Udate(), due);
+        EXPECT_EQ(form.dtpBegin->Udate(), begin);
+        form.ActionEdit->setPlainText(QStringLiteral("Renamed"));
+        form.OkBtn->click();
+        if (form.isVisible()) form.reject();
+    });
+    EXPECT_EQ(form.exec(), QDialog::Accepted);
+    EXPECT_TRUE(form.session().finish());
+    EXPECT_EQ(action.text, "Renamed");
+    EXPECT_EQ(action.dueDate, due);
+    EXPECT_EQ(action.beginDate, begin);
+}
+
 // A read-only editor greys the rating lists and their hints alike.
 TEST_F(ActionFormsTest, ReadOnlyEditorGreysTheRatingHints) {
     TEditActionForm form(*element_, ActionOwnerKind::ProdRisk, risk_->actions, false, *risk_);

@@ -25,6 +25,7 @@
 #include "assessment/qt/AnswerQuestionsForm.h"
 #include "assessment/qt/EditActionForm.h"
 #include "controls/OptWarning.h"
+#include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/HelpInfo.h"
 #include "controls/qt/LedBlock.h"
 #include "controls/qt/NumEdit.h"
@@ -32,6 +33,7 @@
 #include "controls/qt/Tdrawp.h"
 #include "fixtures/ElementFixtures.h"
 #include "model/DemoProgramme.h"
+#include "model/DueDates.h"
 #include "model/ModelState.h"
 #include "model/References.h"
 #include "model/Settings.h"
@@ -420,6 +422,44 @@ TEST_F(AnswerFormTest, FSevenOpensTheQuestionsActionListWhereInsAddsAnAction) {
         found = found ||
                 question->actions.items[static_cast<size_t>(i)]->text == "Call the depot manager";
     EXPECT_TRUE(found);
+}
+
+// A next action due after the dates the field takes (from a file made elsewhere) is shown as it
+// is, and a key released in the field leaves it as it was.
+TEST_F(AnswerFormTest, ADueDateOutsideTheFieldsDatesIsShownAndKept) {
+    TElement& element = openDemo();
+    // The first question of the demonstration element that has an action.
+    TTemplate* first = nullptr;
+    TQuestion* question = nullptr;
+    int32_t number = 0;
+    for (int32_t t = 0; question == nullptr && t < element.riskTypes[0].itemCount; ++t) {
+        TTemplate* item = asTemplate(element.riskTypes[0].items.Get(t));
+        for (int32_t k = 0; item != nullptr && k < item->questionCount; ++k) {
+            TQuestion* candidate = templateQuestion(element.riskTypes[0], *item, k);
+            if (candidate != nullptr && candidate->actions.count > 0) {
+                first = item;
+                question = candidate;
+                number = k + 1;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(question, nullptr);
+    TActionItem& action = *question->actions.items[0];
+    action.completed = 0;
+    const int32_t due = kDateFieldMaxDay + 400;
+    action.dueDate = due;
+    for (int32_t i = 1; i < question->actions.count; ++i)
+        question->actions.items[static_cast<size_t>(i)]->completed = TodayJulian();
+    FindNextDueAction(question->actions);
+    ASSERT_EQ(question->actions.nextDueDate, due);
+    Run(element, first->catIndex, first->idnum, number, false, [&](TfrmAnswerQues& form) {
+        EXPECT_EQ(form.dtpDueDate->Udate(), due);
+        form.dtpDueDate->setFocus();
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(form.dtpDueDate, &release);
+    });
+    EXPECT_EQ(action.dueDate, due);
 }
 
 TEST_F(AnswerFormTest, AClassifiedElementShowsTheClassificationField) {
