@@ -2,6 +2,7 @@
 // keys a user presses: PgDn and Escape in the editor, Del and F6 in the list, and a read-only
 // list.
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
