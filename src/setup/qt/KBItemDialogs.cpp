@@ -448,7 +448,8 @@ protected:
         lblIdNumber_->setText(
             Q(itemNumberLabel("A-", tree_.element().riskTypes[0].itemNumberCounter, t.riskidnum)));
         edtName_->setTextValue(Q(t.name));
-        dtpBegin_->setUdate(t.begActivityDate);
+        // A stored date outside the field's dates is shown, and stored back, as it is.
+        dtpBegin_->showStoredDay(t.begActivityDate, kDateFieldMinDay, kDateFieldMaxDay);
         memo_->setTextValue(Q(withoutTrailingBreaks(t.tempInfo)));
         edtWeight_->setValue(static_cast<uint16_t>(std::clamp(t.weight, 0, 999)));
         lblTotal_->setText(QString::number(t.weight + OtherWeights(*node_)));
