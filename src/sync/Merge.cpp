@@ -120,10 +120,12 @@ std::string fieldLabel(const std::string& code) {
     return "[" + code + "]";
 }
 
-// Whether two report texts of a field's values name one value. A person is named by the
-// name, which two persons may share: only the identities tell them apart.
+// Whether two report texts of a field's values name one value: for a field shown by its value
+// (a fraction to two places, a number, a date, a text). A person is named by the name, which two
+// persons may share, and flag letters show only the six flags of the element: those values are
+// told apart by what they hold.
 bool readsTheSame(const TFieldDescriptor& field, const std::string& a, const std::string& b) {
-    return field.show != FieldShow::Person && a == b;
+    return field.show == FieldShow::Value && a == b;
 }
 
 bool isPlaceholderQuestion(const TQuestion& question) {
