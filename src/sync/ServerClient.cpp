@@ -330,6 +330,7 @@ bool TClientFunctions::RequestFileList() {
 
 bool TClientFunctions::ChooseServerFile(int32_t& fileId, std::string& fileName) {
     fileName.clear();
+    serverFiles_.clear();
     std::vector<ServerFileEntry> files;
     try {
         files = readFileList(databuffer_);
@@ -340,9 +341,11 @@ bool TClientFunctions::ChooseServerFile(int32_t& fileId, std::string& fileName) 
     std::stable_sort(
         files.begin(), files.end(),
         [](const ServerFileEntry& a, const ServerFileEntry& b) { return a.name < b.name; });
+    serverFiles_ = files;
     std::vector<std::string> names;
     names.reserve(files.size());
     for (const auto& file : files) names.push_back(file.name);
+    // Two files of one name stay apart: the row the user picked is the file opened.
     const int32_t chosen = ui_.chooseFromList("Available files:", names);
     if (chosen < 0 || chosen >= int32_t(files.size())) return false;
     fileName = files[static_cast<size_t>(chosen)].name;

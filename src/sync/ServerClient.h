@@ -106,6 +106,8 @@ public:
     // Files and updates.
     bool RequestFileList();
     bool ChooseServerFile(int32_t& fileId, std::string& fileName);
+    // The server's files as the last ChooseServerFile read them, sorted by name.
+    const std::vector<ServerFileEntry>& serverFiles() const { return serverFiles_; }
     void GetUpdates(TElement* element, std::string& message);
     // The last received transaction's number, 0 when none, -1 when the reply could not be read.
     int32_t ReceiveTransactions(TElement& element);
@@ -156,6 +158,7 @@ private:
     bool reportedConnected_ = false; // the state onConnectedChanged was last told
     bool loginSucceeded_ = false;
     std::vector<TTransaction> received_;
+    std::vector<ServerFileEntry> serverFiles_;
     TTransaction scratch_;
 };
 
