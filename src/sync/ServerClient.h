@@ -141,6 +141,8 @@ public:
 private:
     void reportConnection();
     bool sendAndReceive(TDatabuffer& buffer);
+    // Receives a reply frame: false when none came; a frame length that cannot be throws.
+    bool receiveReply(TDatabuffer& buffer);
     void protocolFailure(const ProtocolError& error);
     void debug(const std::string& line) { ui_.debugLog(line); }
     void retryDeferred(TElement& element);
