@@ -41,7 +41,11 @@ bool mayDiscardCachedCopy(const platform::NativePath& file) {
 std::string offlineFolderProblem(const platform::NativePath& folder) {
     auto& fs = platform::fileSystem();
     if (const platform::FsResult made = fs.createPath(folder, 0700); !made) {
-        return "The folder for off-line files cannot be created.\r\r" + made.message +
+        // The system's reason stands as a sentence of its own.
+        std::string reason = made.message;
+        if (!reason.empty() && std::string_view(".!?").find(reason.back()) == std::string::npos)
+            reason += '.';
+        return "The folder for off-line files cannot be created.\r\r" + reason +
                "\r\rChoose another folder in Options > Connection Options.";
     }
     if (!fs.isWritableFolder(folder)) {

@@ -338,7 +338,7 @@ TEST_F(ServerElements, AMissingOfflineFolderIsMadeWholeBeforeTheCopyIsStored) {
 }
 
 // A folder that cannot be made or written is said before anything is fetched, in one message
-// that names the folder and why.
+// that names the folder and why; the system's reason ends with its full stop.
 TEST_F(ServerElements, AnOfflineFolderThatCannotBeHadStopsBeforeTheDownload) {
     const std::string scratch = testenv::makeScratchFolder();
     ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(scratch + "/korva4"), "x"));
@@ -346,10 +346,11 @@ TEST_F(ServerElements, AnOfflineFolderThatCannotBeHadStopsBeforeTheDownload) {
         std::string folder;
         std::string says;
     };
-    std::vector<Case> cases = {{scratch + "/korva4/KORVA", "\"" + scratch + "/korva4\" is not a"}};
+    std::vector<Case> cases = {
+        {scratch + "/korva4/KORVA", "\"" + scratch + "/korva4\" is not a folder.\r\r"}};
     if (::geteuid() != 0) {
         platform::fileSystem().createDirectory(platform::NativePath(scratch + "/locked"), 0500);
-        cases.push_back({scratch + "/locked/KORVA", "Permission denied"});
+        cases.push_back({scratch + "/locked/KORVA", "Permission denied.\r\r"});
         cases.push_back({scratch + "/locked", "\r" + scratch + "/locked\rcannot be written"});
     }
     for (const Case& c : cases) {
