@@ -53,8 +53,8 @@ template <class Record>
 void mark(std::vector<Marked>& out, const std::string& kind,
           std::span<const ItemField<Record>> fields, Record* record) {
     ASSERT_NE(record, nullptr) << kind;
+    // Every text of the description, stored, derived or of the session alike.
     for (const ItemField<Record>& field : fields) {
-        if (field.type != ItemFieldType::Text) continue;
         const ItemFieldRef ref = field.of(*record);
         auto* text = std::get_if<TText*>(&ref);
         if (!text) continue;
