@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "filtering/FilterDefinition.h"
+#include "filtering/FilterDialogState.h"
 #include "fixtures/ElementFixtures.h"
 #include "model/ElementStorage.h"
 #include "model/ItemCaptions.h"
@@ -103,15 +104,14 @@ protected:
 
     // The report of the element through a layout, with every print switch on or off.
     std::string report(const char* layoutName, bool switches) {
+        // Every box of the filter's print page: a switch added there is taken as it comes.
         setResetFilterValues(filter_);
-        for (uint8_t* value :
-             {&filter_.rptInitiate, &filter_.rptPerformer, &filter_.rptMonitor, &filter_.rptApprove,
-              &filter_.rptBeginActivity, &filter_.rptLastUpdated, &filter_.rptRiskNotes,
-              &filter_.rptLikelihood, &filter_.rptRiskDesc, &filter_.rptCompliant,
-              &filter_.rptReference, &filter_.rptActionDesc, &filter_.rptWeight,
-              &filter_.rptQuestionUpdated, &filter_.rptQuestionNotes, &filter_.rptNaQuestions})
-            *value = switches ? 1 : 0;
-        filter_.rptImpacts = switches ? 0xF0 : 0;
+        for (const FilterCheckInfo& box : filterChecks()) {
+            if (box.page != 4) continue;
+            uint8_t& value = filter_.*box.field;
+            const auto bit = static_cast<uint8_t>(box.bit < 0 ? 1 : 0x80u >> box.bit);
+            value = static_cast<uint8_t>(switches ? value | bit : value & ~bit);
+        }
         filter_.rptActions = 3; // every action, done or not
         const DetailedLayout layout = convertDetailedLayout(readLayout(layoutName));
         EXPECT_NE(layout.output, DetailedOutput::None) << layoutName;
