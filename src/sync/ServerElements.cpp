@@ -64,15 +64,20 @@ std::string withServerId(const std::string& copy, int32_t id) {
 }
 
 // The open element that stands for the chosen server file: one whose file is the copy (the
-// opener compares names without regard to case), or a server element of that server id.
+// opener compares names without regard to case), or a server element of that server id held by
+// this server.
 const TElement* openCopyOf(const OpenElements& elements, const platform::NativePath& copy,
-                           int32_t fileId) {
+                           int32_t fileId, const ServerConnectionOptions& server) {
     for (const TElement* element : elements) {
         if (!element) continue;
         if (platform::equalsIgnoringAsciiCase(element->fileName.bytes(), copy.bytes()) ||
             platform::fileSystem().sameFile(element->fileName, copy))
             return element;
-        if (IsServerElement(*element) && element->serverFileId == fileId && fileId != 0)
+        const bool sameServer =
+            !element->svrInfo || (element->svrInfo->svrConnection == server.server &&
+                                  element->svrInfo->svrNumber == server.port);
+        if (IsServerElement(*element) && element->serverFileId == fileId && fileId != 0 &&
+            sameServer)
             return element;
     }
     return nullptr;
@@ -234,7 +239,7 @@ void ConnectToServer(TClientFunctions& client, const OpenElements& elements,
     const platform::NativePath file(path);
     // The file of an open element is never deleted: the opener is given that element's name
     // and says that it is open.
-    if (const TElement* already = openCopyOf(elements, file, fileId)) {
+    if (const TElement* already = openCopyOf(elements, file, fileId, client.options)) {
         open(already->fileName.bytes(), fileId);
         return;
     }

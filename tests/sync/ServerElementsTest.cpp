@@ -261,6 +261,30 @@ TEST_F(ServerElements, TwoServerFilesOfOneNameKeepTheirOwnCopies) {
     CloseElement(reread);
 }
 
+// A server file open under the copy name it had while it was alone ("[LAB] Alpha.k4c") is said
+// to be open when it is chosen again under its new name; a file of the same id on another server
+// is another file.
+TEST_F(ServerElements, AServerFileOpenUnderAnEarlierCopyNameIsSaidToBeOpen) {
+    const std::string served = peer::servedElementFile();
+    server.addFile(8, "Alpha.K4e", served, 1);
+    server.addFile(9, "Alpha.K4e", served, 1);
+    std::string path = "[LAB] Alpha.k4c";
+    ASSERT_EQ(OpenCachedServerElement(workspace, client, path, 8), kCachedOpenOk);
+    ASSERT_EQ(OpenCachedServerElement(workspace, client, path = "[LAB] Other.k4c", 9),
+              kCachedOpenOk);
+    gElements[1]->svrInfo->svrConnection = "elsewhere.example";
+    std::vector<std::string> opened;
+    for (const int32_t row : {0, 1}) {
+        ui.pickIndex = row;
+        ConnectToServer(client, workspace.openElements(),
+                        [&](const std::string& chosen, int32_t) { opened.push_back(chosen); }, {});
+    }
+    const std::string folder = platform::tempFolder() + "cache/";
+    EXPECT_EQ(opened, (std::vector<std::string>{folder + "[LAB] Alpha.k4c",
+                                                folder + "[LAB] Alpha (9).k4c"}));
+    EXPECT_TRUE(platform::isRegularFile(folder + "[LAB] Alpha.k4c"));
+}
+
 TEST_F(ServerElements, ConnectKeepsTheCachedCopyOfChangesMadeOfflineAndSendsThem) {
     std::string path = "[LAB] Plan.k4c";
     ASSERT_EQ(OpenCachedServerElement(workspace, client, path, 7), kCachedOpenOk);
