@@ -177,6 +177,8 @@ inline constexpr ServiceKey<void(int32_t kind, int32_t destination)> kReportDial
 // Shows a line of code-page text on the main window's status line (where a report's file went),
 // in the line's own colour: it is no warning.
 inline constexpr ServiceKey<void(const std::string& text)> kShowStatusNote{"shell.statusNote"};
+// Appends a line of code-page text to the main window's debug log (shown in test mode).
+inline constexpr ServiceKey<void(const std::string& line)> kDebugLog{"shell.debugLog"};
 
 // Delivers an HTML report to a report target ("<SCREEN>", "PREVIEW:" + file name, "<PRINTER>" or
 // a file path) through the HTML report viewer; `target` then holds the file saved to. True when
@@ -245,6 +247,7 @@ inline constexpr std::array kServiceProviders{
     ServiceProvider{service::kReportKindAvailable.id, "shell"},
     ServiceProvider{service::kReportDialogClosed.id, "shell"},
     ServiceProvider{service::kShowStatusNote.id, "shell"},
+    ServiceProvider{service::kDebugLog.id, "shell"},
     ServiceProvider{service::kShowHtmlReport.id, "reporting"},
 };
 

@@ -120,6 +120,14 @@ std::string fieldLabel(const std::string& code) {
     return "[" + code + "]";
 }
 
+// Whether two report texts of a field's values name one value: for a field shown by its value
+// (a fraction to two places, a number, a date, a text). A person is named by the name, which two
+// persons may share, and flag letters show only the six flags of the element: those values are
+// told apart by what they hold.
+bool readsTheSame(const TFieldDescriptor& field, const std::string& a, const std::string& b) {
+    return field.show == FieldShow::Value && a == b;
+}
+
 bool isPlaceholderQuestion(const TQuestion& question) {
     return question.futureForm == "*" && question.currentForm == "*";
 }
@@ -284,13 +292,13 @@ struct TMergeRun::Context {
                 addRow(id, label, kMergeRefused, newText);
                 return;
             }
+            // A difference below what the report shows (a number that reads "0.42" on both
+            // sides, as a value written to XML and read back does) is nothing the user made
+            // or could check: the master keeps its value, and no row names it.
+            if (r && readsTheSame(field, newText, oldText)) return;
             const bool masterUnchanged = !r || !Differs(letter, c, r);
             if (masterUnchanged) {
                 if (!base && r) {
-                    // A difference below what the report shows (a number that reads "0.42"
-                    // on both sides) is nothing the user could check: the master keeps its
-                    // value, and no row asks about it.
-                    if (newText == oldText) return;
                     // Without a base copy the master's own later edit cannot be told from the
                     // extract's: the row is named and left to the user's choice.
                     if (!run.applyUnverified) {
@@ -303,8 +311,9 @@ struct TMergeRun::Context {
                 }
                 copyField(letter, c, e);
                 taken();
-            } else if (base && !Differs(letter, c, e)) {
-                return; // both sides made the same change
+            } else if ((base && !Differs(letter, c, e)) ||
+                       readsTheSame(field, FieldValueText(master, field, c), newText)) {
+                return; // the master already holds the extract's value, or reads as it does
             } else {
                 const void* s = startRec ? fieldIn(field, *startRec, master) : nullptr;
                 if (!base || (s && Differs(letter, c, s))) {

@@ -7,6 +7,7 @@
 #include "model/ItemCaptions.h"
 #include "model/ScrambleStream.h"
 #include "model/ScrambledAccess.h"
+#include "model/UteqFiles.h"
 #include "platform/PathText.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
@@ -27,6 +28,22 @@ std::string Format(const char* pattern, int32_t number, std::string_view text) {
     char line[160];
     std::snprintf(line, sizeof line, pattern, static_cast<int>(number), std::string(text).c_str());
     return line;
+}
+
+// The timing log as one line of the debug log, its line breaks removed.
+std::string timingLine() {
+    std::string text = FormatTimingLog();
+    text.erase(
+        std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }),
+        text.end());
+    return text;
+}
+
+// The timing log's last mark, as its own line.
+std::string lastTimingMark() {
+    const std::vector<std::string> lines =
+        platform::splitLines(FormatTimingLog(), {.skipEmpty = true});
+    return lines.empty() ? std::string() : lines.back();
 }
 
 void Warn(const std::string& text) {
@@ -183,7 +200,10 @@ void TClientFunctions::protocolFailure(const ProtocolError& error) {
 }
 
 bool TClientFunctions::sendAndReceive(TDatabuffer& buffer) {
-    if (!buffer.Send()) return false;
+    return buffer.Send() && receiveReply(buffer);
+}
+
+bool TClientFunctions::receiveReply(TDatabuffer& buffer) {
     if (buffer.Receive()) return true;
     if (buffer.lastReceive() == ReceiveResult::BadLength) {
         throw ProtocolError("a frame length above 64 MiB or below zero");
@@ -239,6 +259,7 @@ bool TClientFunctions::Login(const std::string& userName, const std::string& pas
     putLogin(databuffer_, userName, password, domain);
     // The request stays stashed until a login carried it: the user may try again.
     databuffer_.PutBytes(pendingRequest);
+    ResetTimingLog();
     bool sent = databuffer_.Send();
     // The login's bytes do not stay in memory after they left.
     databuffer_.wipe();
@@ -252,19 +273,16 @@ bool TClientFunctions::Login(const std::string& userName, const std::string& pas
             Logout();
             return false;
         }
-        code = readReplyCode(databuffer_);
+        if (databuffer_.UnreadCount() < 2) throw ProtocolError("the reply ends before its code");
+        code = databuffer_.GetWord();
     } catch (const ProtocolError& error) {
         protocolFailure(error);
         return false;
     }
-    if (code != rcOk) {
-        if (code == rcUnknownDomain) {
-            lastError = "Specified Domain does not exist!";
-        } else if (code == rcBadLogin) {
-            lastError = "Invalid Userid/Password combination";
-        } else {
-            lastError = "Unable to login - the server answered " + std::to_string(code);
-        }
+    // Only the two refusals fail a login; the server's other answers let the user in.
+    if (code == rcUnknownDomain || code == rcBadLogin) {
+        lastError = code == rcUnknownDomain ? "Specified Domain does not exist!"
+                                            : "Invalid Userid/Password combination";
         Logout();
         return false;
     }
@@ -317,6 +335,7 @@ bool TClientFunctions::RequestFileList() {
     databuffer_.Reset();
     putFileList(databuffer_);
     if (!connected_) return ShowLoginDialog();
+    ResetTimingLog();
     try {
         if (sendAndReceive(databuffer_)) return true;
     } catch (const ProtocolError& error) {
@@ -330,6 +349,7 @@ bool TClientFunctions::RequestFileList() {
 
 bool TClientFunctions::ChooseServerFile(int32_t& fileId, std::string& fileName) {
     fileName.clear();
+    serverFiles_.clear();
     std::vector<ServerFileEntry> files;
     try {
         files = readFileList(databuffer_);
@@ -340,9 +360,11 @@ bool TClientFunctions::ChooseServerFile(int32_t& fileId, std::string& fileName) 
     std::stable_sort(
         files.begin(), files.end(),
         [](const ServerFileEntry& a, const ServerFileEntry& b) { return a.name < b.name; });
+    serverFiles_ = files;
     std::vector<std::string> names;
     names.reserve(files.size());
     for (const auto& file : files) names.push_back(file.name);
+    // Two files of one name stay apart: the row the user picked is the file opened.
     const int32_t chosen = ui_.chooseFromList("Available files:", names);
     if (chosen < 0 || chosen >= int32_t(files.size())) return false;
     fileName = files[static_cast<size_t>(chosen)].name;
@@ -369,6 +391,7 @@ void TClientFunctions::retryDeferred(TElement& element) {
 void TClientFunctions::GetUpdates(TElement* element, std::string& message) {
     message.clear();
     if (element == nullptr || !IsServerElement(*element)) return;
+    ResetTimingLog();
     databuffer_.Reset();
     putGetUpdates(databuffer_, element->serverFileId, element->baselineCount,
                   element->lastServerTx);
@@ -385,7 +408,8 @@ void TClientFunctions::GetUpdates(TElement* element, std::string& message) {
             message = lastError;
             return;
         }
-        debug("Got updates");
+        AddTimingMark("Got updates");
+        debug(timingLine());
         const uint16_t code = readReplyCode(databuffer_);
         retryDeferred(*element);
         switch (code) {
@@ -419,6 +443,8 @@ void TClientFunctions::GetUpdates(TElement* element, std::string& message) {
     } catch (const ProtocolError& error) {
         protocolFailure(error);
     }
+    AddTimingMark("Total");
+    debug(lastTimingMark());
     message = lastError;
 }
 
@@ -685,14 +711,24 @@ uint16_t TClientFunctions::SendPendingTransactions(TElement& element) {
         if (element.pendingCount > element.sentCount) {
             if (sendPendingPass(element, again) != rcOk) return rcError;
         }
-        element.pending.clear();
+        // The list keeps its length; the changes to send again take its first entries.
+        for (TTransaction& tx : element.pending) tx.Clear();
         element.pendingCount = 0;
         element.sentCount = 0;
-        if (!again.empty()) {
-            element.pending.resize((again.size() / kListGrowth + 1) * kListGrowth);
-            for (size_t i = 0; i < again.size(); ++i) element.pending[i].Assign(again[i]);
-            element.pendingCount = static_cast<int32_t>(again.size());
+        if (again.size() > element.pending.size()) {
+            // A conflict on a rating sends the initial rating too: more can come back than
+            // went out.
+            char text[128];
+            std::snprintf(text, sizeof text,
+                          "Transaction buffer [%d] longer than transaction list [%d]\r\r"
+                          "(Automatically corrected)",
+                          static_cast<int>(again.size()), static_cast<int>(element.pending.size()));
+            Warn(text);
+            while (element.pending.size() < again.size())
+                element.pending.resize(element.pending.size() + kListGrowth);
         }
+        for (size_t i = 0; i < again.size(); ++i) element.pending[i].Assign(again[i]);
+        element.pendingCount = static_cast<int32_t>(again.size());
     }
     return rcOk;
 }
@@ -713,6 +749,7 @@ uint16_t TClientFunctions::sendPendingPass(TElement& element, std::vector<TTrans
         if (element.pending[static_cast<size_t>(i)].command != 'x') order.push_back(i);
     }
     if (order.empty()) return rcOk;
+    ResetTimingLog();
     TDatabuffer buffer(transport_.get());
     putSendTransactionsHead(buffer, static_cast<int32_t>(order.size()));
     for (const int32_t i : order) {
@@ -723,12 +760,17 @@ uint16_t TClientFunctions::sendPendingPass(TElement& element, std::vector<TTrans
     }
     std::vector<SendReply> replies;
     try {
-        if (!sendAndReceive(buffer)) {
+        const bool sent = buffer.Send();
+        if (sent) AddTimingMark("Sent updates");
+        if (!sent || !receiveReply(buffer)) {
             dropConnection();
             Warn(kConnectionLostMessage);
             return rcError;
         }
-        debug("Sent updates");
+        AddTimingMark("Svr responds");
+        AddTimingMark("Updates ok");
+        for (const std::string& line : platform::splitLines(FormatTimingLog(), {.skipEmpty = true}))
+            debug(line);
         // Every reply is read before any is acted on, so a reply that cannot be read changes
         // nothing and keeps every change pending.
         for (size_t k = 0; k < order.size(); ++k) {

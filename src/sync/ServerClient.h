@@ -106,6 +106,8 @@ public:
     // Files and updates.
     bool RequestFileList();
     bool ChooseServerFile(int32_t& fileId, std::string& fileName);
+    // The server's files as the last ChooseServerFile read them, sorted by name.
+    const std::vector<ServerFileEntry>& serverFiles() const { return serverFiles_; }
     void GetUpdates(TElement* element, std::string& message);
     // The last received transaction's number, 0 when none, -1 when the reply could not be read.
     int32_t ReceiveTransactions(TElement& element);
@@ -139,6 +141,8 @@ public:
 private:
     void reportConnection();
     bool sendAndReceive(TDatabuffer& buffer);
+    // Receives a reply frame: false when none came; a frame length that cannot be throws.
+    bool receiveReply(TDatabuffer& buffer);
     void protocolFailure(const ProtocolError& error);
     void debug(const std::string& line) { ui_.debugLog(line); }
     void retryDeferred(TElement& element);
@@ -156,6 +160,7 @@ private:
     bool reportedConnected_ = false; // the state onConnectedChanged was last told
     bool loginSucceeded_ = false;
     std::vector<TTransaction> received_;
+    std::vector<ServerFileEntry> serverFiles_;
     TTransaction scratch_;
 };
 

@@ -27,12 +27,23 @@ constexpr struct {
     {'A', "QWAC QANS"},
 };
 
-// The codes of the change log that the table leaves to the one-line editor, named so that a
-// code is given its editor on purpose: a field new to the change log is added to the table or
-// here (CONTRIBUTING.md, "Adding a field").
-constexpr std::string_view kOneLineEditorCodes =
-    "ENAM UNTP UUID TRNK TUPD TSDT TBPC TBMS TAFC TAFS TAFP TERN TFLG TINF TSEC QFTX QCTX QFLG "
-    "QNAI QUPD QSEC RRNK RUPD RAFC RAFS RAFP RFLG RDUE RNAI RSEC OLIK OIMP OIMZ OIMC OIMS";
+// The codes the table above does not name, each given the editor of its kind, so that the
+// dialog shows both values as the user knows them and accepting sends a value of the field's
+// own type: the initial ratings take the editors of the ratings they follow, numbers the number
+// editor, day numbers the date editor, a risk level its one-letter editor, and the texts the
+// one-line editor. A field new to the change log is added to one of the two tables
+// (CONTRIBUTING.md, "Adding a field").
+constexpr struct {
+    char letter;
+    const char* codes;
+} kKindEditorTable[] = {
+    {'L', "OLIK"},
+    {'I', "OIMP OIMZ OIMC OIMS"},
+    {'D', "TSDT RDUE TUPD QUPD RUPD"},
+    {'N', "UNTP TBMS TAFC TAFS TAFP RAFC RAFS RAFP TERN TFLG QFLG RFLG QNAI RNAI TSEC QSEC RSEC"},
+    {'C', "TRNK RRNK"},
+    {'S', "ENAM UUID TINF QFTX QCTX"},
+};
 
 bool isSelectionCode(std::string_view code) {
     return code.size() == 4 && code[1] == 'U' && code[2] == 'V';
@@ -53,23 +64,78 @@ bool namedIn(std::string_view codes, std::string_view code) {
 char conflictEditorKind(std::string_view code) {
     char kind = 'S';
     if (code.empty()) return kind;
+    bool named = false;
     for (const auto& row : kEditorTable) {
-        if (std::string_view(row.codes).find(code) != std::string_view::npos) kind = row.letter;
+        if (std::string_view(row.codes).find(code) != std::string_view::npos) {
+            kind = row.letter;
+            named = true;
+        }
     }
-    if (isSelectionCode(code)) kind = 'V';
+    if (isSelectionCode(code)) return 'V';
+    if (named) return kind;
+    for (const auto& row : kKindEditorTable)
+        if (namedIn(row.codes, code)) return row.letter;
     return kind;
 }
 
 bool conflictEditorChosen(std::string_view code) {
     if (code.empty()) return false;
-    if (isSelectionCode(code) || namedIn(kOneLineEditorCodes, code)) return true;
+    if (isSelectionCode(code)) return true;
     for (const auto& row : kEditorTable)
+        if (namedIn(row.codes, code)) return true;
+    for (const auto& row : kKindEditorTable)
         if (namedIn(row.codes, code)) return true;
     return false;
 }
 
-std::string_view oneLineEditorCodes() {
-    return kOneLineEditorCodes;
+bool isConflictIntegerType(TValueType type) {
+    return type >= vtByte && type <= vtInteger;
+}
+
+int64_t conflictNumber(const TValue& value) {
+    switch (value.valueType) {
+    case vtByte:
+        return value.GetByte();
+    case vtWord:
+        return value.GetWord();
+    case vtSmallInt:
+        return value.GetSmallInt();
+    case vtCardinal:
+        return value.GetCardinal();
+    default:
+        return value.GetInteger();
+    }
+}
+
+void conflictNumberRange(TValueType type, int64_t& low, int64_t& high) {
+    switch (type) {
+    case vtByte:
+        low = 0, high = 255;
+        return;
+    case vtWord:
+        low = 0, high = 65535;
+        return;
+    case vtSmallInt:
+        low = -32768, high = 32767;
+        return;
+    case vtCardinal:
+        low = 0, high = 4294967295LL;
+        return;
+    default:
+        low = -2147483648LL, high = 2147483647LL;
+        return;
+    }
+}
+
+TValue conflictNumberValue(int64_t number, TValueType type) {
+    if (!isConflictIntegerType(type)) type = vtInteger;
+    int64_t low = 0, high = 0;
+    conflictNumberRange(type, low, high);
+    number = std::clamp(number, low, high);
+    TValue value;
+    value.SetCardinal(static_cast<uint32_t>(number));
+    value.SetValueType(type);
+    return value;
 }
 
 int32_t conflictSelectionSlot(std::string_view code) {

@@ -13,13 +13,22 @@
 namespace korva {
 
 // The editor letter of a field code: T long text, D date, P person, U user-defined flags,
-// L likelihood, I impact, S short text, N number, F eight flags, A answer, V selection.
+// L likelihood, I impact, S short text, N number, F eight flags, A answer, V selection, and C
+// for a one-letter value (a risk level).
 char conflictEditorKind(std::string_view code);
-// Whether the editor of `code` was chosen for it: the code is named in the table of editors,
-// is a selection code, or is among the codes that keep the one-line editor on purpose.
+// Whether the editor of `code` was chosen for it: the code is named in one of the tables of
+// editors or is a selection code.
 bool conflictEditorChosen(std::string_view code);
-// The codes that keep the one-line editor on purpose, blank-separated.
-std::string_view oneLineEditorCodes();
+
+// The number editor works in the type of the user's own value, the type the field travels in,
+// so that accepting sends what the field takes: the integer types 1 to 5 (others count as
+// type 5), the number of a value by its type, the range of a type, and a number as a value of
+// that type (held inside the range).
+bool isConflictIntegerType(TValueType type);
+int64_t conflictNumber(const TValue& value);
+void conflictNumberRange(TValueType type, int64_t& low, int64_t& high);
+TValue conflictNumberValue(int64_t number, TValueType type);
+
 // The selection slot of a "V" code (fourth character minus 'A').
 int32_t conflictSelectionSlot(std::string_view code);
 // The kind name put before "field" in the heading ("Action Item", "Product Risk", ...), empty

@@ -1,6 +1,8 @@
 #include "sync/ServerElements.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "model/ElementStorage.h"
 #include "model/ModelState.h"
@@ -39,7 +41,11 @@ bool mayDiscardCachedCopy(const platform::NativePath& file) {
 std::string offlineFolderProblem(const platform::NativePath& folder) {
     auto& fs = platform::fileSystem();
     if (const platform::FsResult made = fs.createPath(folder, 0700); !made) {
-        return "The folder for off-line files cannot be created.\r\r" + made.message +
+        // The system's reason stands as a sentence of its own.
+        std::string reason = made.message;
+        if (!reason.empty() && std::string_view(".!?").find(reason.back()) == std::string::npos)
+            reason += '.';
+        return "The folder for off-line files cannot be created.\r\r" + reason +
                "\r\rChoose another folder in Options > Connection Options.";
     }
     if (!fs.isWritableFolder(folder)) {
@@ -49,7 +55,65 @@ std::string offlineFolderProblem(const platform::NativePath& folder) {
     return {};
 }
 
+// The copy's name with the server id before its extension: "[LAB] Alpha.k4c" becomes
+// "[LAB] Alpha (9).k4c". The id is read back from the end of the name, so two ids never give
+// one name.
+std::string withServerId(const std::string& copy, int32_t id) {
+    const size_t dot = copy.size() - std::string_view(".k4c").size();
+    return copy.substr(0, dot) + " (" + std::to_string(id) + ")" + copy.substr(dot);
+}
+
+// The open element that stands for the chosen server file: one whose file is the copy (the
+// opener compares names without regard to case), or a server element of that server id held by
+// this server.
+const TElement* openCopyOf(const OpenElements& elements, const platform::NativePath& copy,
+                           int32_t fileId, const ServerConnectionOptions& server) {
+    for (const TElement* element : elements) {
+        if (!element) continue;
+        if (platform::equalsIgnoringAsciiCase(element->fileName.bytes(), copy.bytes()) ||
+            platform::fileSystem().sameFile(element->fileName, copy))
+            return element;
+        const bool sameServer =
+            !element->svrInfo || (element->svrInfo->svrConnection == server.server &&
+                                  element->svrInfo->svrNumber == server.port);
+        if (IsServerElement(*element) && element->serverFileId == fileId && fileId != 0 &&
+            sameServer)
+            return element;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+std::vector<std::string> offlineCopyNames(std::string_view domain,
+                                          const std::vector<ServerFileEntry>& files) {
+    std::vector<std::string> plain(files.size());
+    std::map<std::string, int32_t> uses; // plain name, upper-cased -> how many files have it
+    for (size_t i = 0; i < files.size(); ++i) {
+        plain[i] = cachedServerFileName(domain, files[i].name);
+        if (!plain[i].empty()) ++uses[platform::toAsciiUpper(plain[i])];
+    }
+    std::vector<bool> withId(files.size(), false);
+    for (size_t i = 0; i < files.size(); ++i)
+        withId[i] = !plain[i].empty() && uses[platform::toAsciiUpper(plain[i])] > 1;
+    // A name with an id may be another file's own name ("Alpha (9).k4e"): that file takes its
+    // id too, until no plain name meets a name with an id.
+    for (bool grown = true; grown;) {
+        grown = false;
+        std::set<std::string> taken;
+        for (size_t i = 0; i < files.size(); ++i)
+            if (withId[i])
+                taken.insert(platform::toAsciiUpper(withServerId(plain[i], files[i].id)));
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (withId[i] || plain[i].empty()) continue;
+            if (taken.count(platform::toAsciiUpper(plain[i]))) withId[i] = grown = true;
+        }
+    }
+    std::vector<std::string> names(files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+        names[i] = withId[i] ? withServerId(plain[i], files[i].id) : plain[i];
+    return names;
+}
 
 void fillServerInfo(TClientFunctions& client, TElement& element) {
     if (!element.svrInfo) {
@@ -157,7 +221,15 @@ void ConnectToServer(TClientFunctions& client, const OpenElements& elements,
         if (!wasConnected) client.Logout();
         return;
     }
-    const std::string cached = cachedServerFileName(client.loginDomain, fileName);
+    const std::vector<ServerFileEntry>& files = client.serverFiles();
+    const std::vector<std::string> copies = offlineCopyNames(client.loginDomain, files);
+    std::string cached = cachedServerFileName(client.loginDomain, fileName);
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (files[i].id == fileId && files[i].name == fileName) {
+            cached = copies[i];
+            break;
+        }
+    }
     if (cached.empty()) {
         client.lastError = "The server's file name \"" + fileName + "\" cannot be stored.";
         client.ShowLastError();
@@ -165,6 +237,12 @@ void ConnectToServer(TClientFunctions& client, const OpenElements& elements,
     }
     const std::string path = CacheFolder(client) + "/" + cached;
     const platform::NativePath file(path);
+    // The file of an open element is never deleted: the opener is given that element's name
+    // and says that it is open.
+    if (const TElement* already = openCopyOf(elements, file, fileId, client.options)) {
+        open(already->fileName.bytes(), fileId);
+        return;
+    }
     if (mayDiscardCachedCopy(file)) platform::fileSystem().remove(file);
     open(path, fileId);
     if (!elements.empty() && before == 0 && firstOpened) firstOpened();

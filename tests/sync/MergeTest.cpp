@@ -272,6 +272,44 @@ TEST_F(MergeTest, UnverifiedValuesThatReadTheSameGiveNoRow) {
     }
 }
 
+// With base copies, a value that reads as the one it is compared with gives no row in any path
+// (taken, in conflict with the master's, or met after an earlier file of the run): a value
+// written to XML and read back differs only below the report's precision. The master keeps
+// its value; changes the report shows still give their rows.
+TEST_F(MergeTest, ValuesThatReadTheSameGiveNoRowWithBaseCopies) {
+    for (const int32_t k : {0, 1, 2, 4}) Risk(master(), k).beginActivityPct = 0.42f;
+    Extract();
+    const auto nearby = [](float value) { return std::nextafter(value, 1.0f); };
+    editExtract(ExtractPath(1), [&](TElement& e) {
+        Risk(e, 0).beginActivityPct = nearby(0.42f); // reads as its base copy's
+        Risk(e, 1).beginActivityPct = 0.5f;          // reads as the master's later edit
+        Risk(e, 4).beginActivityPct = 0.5f;          // a change the report shows
+    });
+    editExtract(ExtractPath(2), [&](TElement& e) {
+        Risk(e, 4).beginActivityPct = nearby(0.5f); // reads as the first file's
+        Risk(e, 2).beginActivityPct = 0.75f;        // a change the report shows
+    });
+    Risk(master(), 1).beginActivityPct = nearby(0.5f);
+    TMergeRun run(openList(), masterSlot());
+    run.mergeFile(N(ExtractPath(1)));
+    run.mergeFile(N(ExtractPath(2)));
+    ASSERT_EQ(run.reports().size(), 2u);
+    const char* const shown[] = {" 0.50", " 0.75"};
+    for (size_t f = 0; f < 2; ++f) {
+        std::vector<const TMergeReportRow*> rows;
+        for (const TMergeReportRow& row : run.reports()[f].rows)
+            if (row.fieldId.find("[RBPC]") != std::string::npos) rows.push_back(&row);
+        ASSERT_EQ(rows.size(), 1u)
+            << "file " << f + 1 << ": " << rows.back()->oldvalu << " / " << rows.back()->newvalu;
+        EXPECT_EQ(rows[0]->oldvalu, " 0.42");
+        EXPECT_EQ(rows[0]->newvalu, shown[f]);
+    }
+    EXPECT_EQ(Risk(master(), 0).beginActivityPct, 0.42f);
+    EXPECT_EQ(Risk(master(), 1).beginActivityPct, nearby(0.5f));
+    EXPECT_EQ(Risk(master(), 4).beginActivityPct, 0.5f);
+    EXPECT_EQ(Risk(master(), 2).beginActivityPct, 0.75f);
+}
+
 // Extracts written in one profile and merged from another (other data folders): the base copy
 // beside the master is found, so the master's later edits, saved in between, are kept.
 TEST_F(MergeTest, AMergeFromAnotherProfileKeepsTheMastersLaterEdits) {

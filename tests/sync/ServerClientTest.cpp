@@ -210,20 +210,29 @@ TEST_F(ServerClient, LoginOutcomes) {
     }
 }
 
-TEST_F(ServerClient, LoginNeedsItsSuccessCode) {
-    Station a(server, "user1");
-    server.scripted.push_back(Frame(le16(rcError)));
-    EXPECT_FALSE(a.client->Login("user1", "secret", "LAB"));
-    EXPECT_FALSE(a.client->Connected());
-    EXPECT_NE(a.client->lastError, "");
-}
-
-TEST_F(ServerClient, UnknownReplyCodeToLoginClosesWithAMessage) {
-    Station a(server, "user1");
-    server.scripted.push_back(Frame(le16(4711)));
-    EXPECT_FALSE(a.client->Login("user1", "secret", "LAB"));
-    EXPECT_FALSE(a.client->Connected());
-    EXPECT_NE(a.client->lastError.find("cannot be read"), std::string::npos);
+// Only "unknown domain" (502) and "bad user or password" (503) refuse a login; any other
+// answer of the server lets the user in. A reply without a code is no answer.
+TEST_F(ServerClient, OnlyTheTwoRefusalsFailALogin) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool ok;
+    } cases[] = {
+        {"250", le16(rcOk), true},
+        {"500 with a text", le16(rcError) + Le32(4) + "busy", true},
+        {"4711", le16(4711), true},
+        {"502", le16(rcUnknownDomain), false},
+        {"503", le16(rcBadLogin), false},
+        {"no code", "\x01", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Station a(server, "user1");
+        server.scripted.push_back(Frame(c.reply));
+        EXPECT_EQ(a.client->Login("user1", "secret", "LAB"), c.ok);
+        EXPECT_EQ(a.client->Connected(), c.ok);
+        EXPECT_EQ(a.client->lastError.empty(), c.ok) << a.client->lastError;
+    }
 }
 
 TEST_F(ServerClient, GreetingMustBe250) {
@@ -417,6 +426,67 @@ TEST_F(ServerClient, ConflictKeptOwnValueIsSentAgainAndWins) {
 
     b.update();
     EXPECT_EQ(b.firstTemplate().name, "A, after the conflict");
+}
+
+// Each exchange is timed: the updates' reply and their total, and a send's marks from sending
+// to the server's answer, in the debug log.
+TEST_F(ServerClient, TheExchangesTimingMarksReachTheDebugLog) {
+    Station a(server, "user1");
+    a.open("[LAB] A.k4c");
+    a.rename("Timed");
+    ASSERT_EQ(a.client->SendPendingTransactions(*a.element), rcOk);
+    for (const char* mark :
+         {"Got updates", "Total", "Sent updates", "Svr responds", "Updates ok"}) {
+        const bool found = std::any_of(a.ui.log.begin(), a.ui.log.end(), [&](const std::string& l) {
+            return l.find(std::string(" ms  ") + mark) != std::string::npos;
+        });
+        EXPECT_TRUE(found) << mark;
+    }
+}
+
+// A conflict on a rating of an item without completed actions sends the initial rating along:
+// with 17 such conflicts 34 changes wait for the next pass, more than the list of 32 held. The
+// list grows, says so, and every change reaches the server.
+TEST_F(ServerClient, MoreChangesToSendAgainThanTheListHeldGrowItWithAWarning) {
+    platform::ScriptedUi boxes;
+    platform::setUi(&boxes);
+    Station a(server, "user1");
+    Station b(server, "user2");
+    a.open("[LAB] A.k4c");
+    b.open("[LAB] B.k4c");
+    const auto rate = [](Station& s, int16_t likelihood) {
+        auto& risk = static_cast<TProdRisk&>(*s.element->riskTypes[1].items.Get(0));
+        for (auto& action : risk.actions.items)
+            if (action) action->completed = 0;
+        TValue oldValue, newValue;
+        GetFieldByCode("RLIK", oldValue, &risk, *s.element);
+        newValue.SetSmallInt(likelihood);
+        SetFieldByCode("RLIK", newValue, &risk, *s.element);
+        EXPECT_EQ(s.client->QueueUpdate(newValue, oldValue, "RLIK", risk.objectId, *s.element),
+                  rcOk);
+    };
+    const int16_t before =
+        static_cast<TProdRisk&>(*b.element->riskTypes[1].items.Get(0)).probability;
+    rate(b, before == 1 ? 2 : 1);
+    ASSERT_EQ(b.client->SendPendingTransactions(*b.element), rcOk);
+    for (int16_t i = 0; i < 17; ++i) rate(a, static_cast<int16_t>(i == 16 ? 4 : 5 - i % 2));
+    ASSERT_EQ(a.element->pending.size(), 32u);
+    EXPECT_EQ(a.client->SendPendingTransactions(*a.element), rcOk);
+    platform::setUi(nullptr);
+    EXPECT_EQ(a.ui.conflicts, 17);
+    const auto warned = std::find_if(boxes.calls().begin(), boxes.calls().end(), [](auto& call) {
+        return call.text.rfind("Transaction buffer [", 0) == 0;
+    });
+    ASSERT_NE(warned, boxes.calls().end());
+    EXPECT_EQ(warned->text,
+              "Transaction buffer [34] longer than transaction list [32]\r\r(Automatically "
+              "corrected)");
+    EXPECT_EQ(warned->kind, platform::MessageKind::Warning);
+    EXPECT_EQ(a.element->pendingCount, 0);
+    b.update();
+    const auto& served = static_cast<const TProdRisk&>(*b.element->riskTypes[1].items.Get(0));
+    EXPECT_EQ(served.probability, 4);
+    EXPECT_EQ(served.origProbability, 4);
 }
 
 TEST_F(ServerClient, ConflictTakingTheServerValueAppliesIt) {

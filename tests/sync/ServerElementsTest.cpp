@@ -29,6 +29,7 @@ struct Ui : ClientUi {
     bool cancelLogin = false;
     int optionsShown = 0;
     std::string pick = "Plan.k4e";
+    int32_t pickIndex = -1; // the row picked, when set; else the first row named `pick`
     ServerConnectionOptions* fill = nullptr;
     bool showLoginDialog(TClientFunctions& client) override {
         if (cancelLogin) return false;
@@ -44,6 +45,7 @@ struct Ui : ClientUi {
         return false;
     }
     int32_t chooseFromList(const std::string&, const std::vector<std::string>& items) override {
+        if (pickIndex >= 0) return pickIndex;
         for (size_t i = 0; i < items.size(); ++i) {
             if (items[i] == pick) return static_cast<int32_t>(i);
         }
@@ -199,6 +201,90 @@ TEST_F(ServerElements, ConnectAsksForOptionsFirstAndDownloadsAFreshCopy) {
     EXPECT_TRUE(first);
 }
 
+// Offline copies are named per server file: a name that no other file of the list shares
+// keeps the plain form; names that would meet (letter case aside, the extension dropped) carry
+// the server id, and so does a file whose own name is such a name.
+TEST(OfflineCopyNames, TwoServerFilesNeverShareACopy) {
+    struct Case {
+        std::vector<ServerFileEntry> files;
+        std::vector<std::string> copies;
+    } cases[] = {
+        {{{7, "Plan.k4e"}, {9, "Alpha.K4e"}}, {"[LAB] Plan.k4c", "[LAB] Alpha.k4c"}},
+        {{{8, "Alpha.K4e"}, {9, "Alpha.K4e"}}, {"[LAB] Alpha (8).k4c", "[LAB] Alpha (9).k4c"}},
+        {{{8, "Alpha.K4e"}, {9, "ALPHA.k4x"}, {5, "Beta"}},
+         {"[LAB] Alpha (8).k4c", "[LAB] ALPHA (9).k4c", "[LAB] Beta.k4c"}},
+        {{{8, "Alpha.K4e"}, {9, "Alpha.K4e"}, {4, "Alpha (9).K4e"}, {3, "Alpha (9) (4).k4e"}},
+         {"[LAB] Alpha (8).k4c", "[LAB] Alpha (9).k4c", "[LAB] Alpha (9) (4).k4c",
+          "[LAB] Alpha (9) (4) (3).k4c"}},
+        {{{8, "dir/"}, {9, "x/Alpha.K4e"}}, {"", "[LAB] Alpha.k4c"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(offlineCopyNames("LAB", c.files), c.copies) << c.copies.back();
+    }
+}
+
+// Two server files of one name: each has its own offline copy, the second download deletes
+// nothing of the first, which stays open and is saved into its own file; the first chosen
+// again is said to be open, and its copy stays.
+TEST_F(ServerElements, TwoServerFilesOfOneNameKeepTheirOwnCopies) {
+    const std::string served = peer::servedElementFile();
+    server.addFile(8, "Alpha.K4e", served, 1);
+    server.addFile(9, "Alpha.K4e", served, 1);
+    std::vector<std::string> opened;
+    const auto open = [&](const std::string& path, int32_t id) {
+        opened.push_back(path);
+        if (gElementCount > 0 && gElements[0]->fileName.bytes() == path) return;
+        std::string name = path;
+        EXPECT_EQ(OpenCachedServerElement(workspace, client, name, static_cast<uint32_t>(id)),
+                  kCachedOpenOk);
+    };
+    for (const int32_t row : {0, 1, 0}) {
+        ui.pickIndex = row; // the list is sorted: both "Alpha.K4e" first, then "Plan.k4e"
+        ConnectToServer(client, workspace.openElements(), open, {});
+    }
+    const std::string folder = platform::tempFolder() + "cache/";
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[0], folder + "[LAB] Alpha (8).k4c");
+    EXPECT_EQ(opened[1], folder + "[LAB] Alpha (9).k4c");
+    EXPECT_EQ(opened[2], opened[0]);
+    ASSERT_EQ(gElementCount, 2);
+    EXPECT_EQ(gElements[0]->serverFileId, 8);
+    EXPECT_EQ(gElements[1]->serverFileId, 9);
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(platform::isRegularFile(opened[size_t(i)])) << opened[size_t(i)];
+    gElements[0]->riskTypes[0].items.Get(0)->name = "Saved in its own copy";
+    gElements[0]->modified = 1;
+    ASSERT_EQ(SaveElement(*gElements[0], false), 0);
+    std::unique_ptr<TElement> reread;
+    ASSERT_EQ(LoadElement(reread, platform::NativePath(opened[0])), kLoadOk);
+    EXPECT_EQ(reread->riskTypes[0].items.Get(0)->name, "Saved in its own copy");
+    CloseElement(reread);
+}
+
+// A server file open under the copy name it had while it was alone ("[LAB] Alpha.k4c") is said
+// to be open when it is chosen again under its new name; a file of the same id on another server
+// is another file.
+TEST_F(ServerElements, AServerFileOpenUnderAnEarlierCopyNameIsSaidToBeOpen) {
+    const std::string served = peer::servedElementFile();
+    server.addFile(8, "Alpha.K4e", served, 1);
+    server.addFile(9, "Alpha.K4e", served, 1);
+    std::string path = "[LAB] Alpha.k4c";
+    ASSERT_EQ(OpenCachedServerElement(workspace, client, path, 8), kCachedOpenOk);
+    ASSERT_EQ(OpenCachedServerElement(workspace, client, path = "[LAB] Other.k4c", 9),
+              kCachedOpenOk);
+    gElements[1]->svrInfo->svrConnection = "elsewhere.example";
+    std::vector<std::string> opened;
+    for (const int32_t row : {0, 1}) {
+        ui.pickIndex = row;
+        ConnectToServer(client, workspace.openElements(),
+                        [&](const std::string& chosen, int32_t) { opened.push_back(chosen); }, {});
+    }
+    const std::string folder = platform::tempFolder() + "cache/";
+    EXPECT_EQ(opened, (std::vector<std::string>{folder + "[LAB] Alpha.k4c",
+                                                folder + "[LAB] Alpha (9).k4c"}));
+    EXPECT_TRUE(platform::isRegularFile(folder + "[LAB] Alpha.k4c"));
+}
+
 TEST_F(ServerElements, ConnectKeepsTheCachedCopyOfChangesMadeOfflineAndSendsThem) {
     std::string path = "[LAB] Plan.k4c";
     ASSERT_EQ(OpenCachedServerElement(workspace, client, path, 7), kCachedOpenOk);
@@ -276,7 +362,7 @@ TEST_F(ServerElements, AMissingOfflineFolderIsMadeWholeBeforeTheCopyIsStored) {
 }
 
 // A folder that cannot be made or written is said before anything is fetched, in one message
-// that names the folder and why.
+// that names the folder and why; the system's reason ends with its full stop.
 TEST_F(ServerElements, AnOfflineFolderThatCannotBeHadStopsBeforeTheDownload) {
     const std::string scratch = testenv::makeScratchFolder();
     ASSERT_TRUE(platform::fileSystem().writeFile(platform::NativePath(scratch + "/korva4"), "x"));
@@ -284,10 +370,11 @@ TEST_F(ServerElements, AnOfflineFolderThatCannotBeHadStopsBeforeTheDownload) {
         std::string folder;
         std::string says;
     };
-    std::vector<Case> cases = {{scratch + "/korva4/KORVA", "\"" + scratch + "/korva4\" is not a"}};
+    std::vector<Case> cases = {
+        {scratch + "/korva4/KORVA", "\"" + scratch + "/korva4\" is not a folder.\r\r"}};
     if (::geteuid() != 0) {
         platform::fileSystem().createDirectory(platform::NativePath(scratch + "/locked"), 0500);
-        cases.push_back({scratch + "/locked/KORVA", "Permission denied"});
+        cases.push_back({scratch + "/locked/KORVA", "Permission denied.\r\r"});
         cases.push_back({scratch + "/locked", "\r" + scratch + "/locked\rcannot be written"});
     }
     for (const Case& c : cases) {

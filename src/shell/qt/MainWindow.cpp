@@ -146,6 +146,7 @@ Tmain::~Tmain() {
     workspace_.services().withdraw(service::kSetUpGridFont);
     workspace_.services().withdraw(service::kReportDialogClosed);
     workspace_.services().withdraw(service::kReportKindAvailable);
+    workspace_.services().withdraw(service::kDebugLog);
     workspace_.commands().remove(command::kOpen);
     workspace_.commands().remove(command::kExit);
     unregisterXmlCommands(workspace_);

@@ -159,6 +159,8 @@ void Tmain::registerWindowCommands() {
     workspace_.services().provide(service::kShowStatusNote, [this](const std::string& text) {
         workspace_.setStatusNote(text, false);
     });
+    workspace_.services().provide(service::kDebugLog,
+                                  [this](const std::string& line) { log(line); });
 }
 
 QToolButton* Tmain::addToolButton(QWidget* bar, PanelButton which, std::string_view id,

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdint>
 
 #include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/LedBlock.h"
@@ -196,6 +198,7 @@ TfrmResolveConflict::TfrmResolveConflict(TElement& element, uint32_t objectId, s
 }
 
 void TfrmResolveConflict::fill(const TValue& own, const TValue& theirs) {
+    own_.Assign(own);
     switch (kind_) {
     case 'A': {
         for (const auto& line : splitChoices(kAnswerChoices)) cbxNewListItem->addItem(Q(line));
@@ -258,13 +261,40 @@ void TfrmResolveConflict::fill(const TValue& own, const TValue& theirs) {
         cbxNewListItem->show();
         break;
     }
-    case 'N':
-        lblOld->setText(QString::number(theirs.GetInteger()));
+    case 'N': {
+        // Three digits as a rule, never fewer than the values shown need, within the type.
+        int64_t low = 0, high = 0;
+        conflictNumberRange(isConflictIntegerType(own.valueType) ? own.valueType
+                                                                 : TValueType{vtInteger},
+                            low, high);
+        const int64_t mine = conflictNumber(own);
+        const int64_t server = conflictNumber(theirs);
+        const int64_t from = std::max({low, int64_t{INT32_MIN}, std::min({int64_t{0}, mine})});
+        const int64_t to = std::min({high, int64_t{INT32_MAX}, std::max({int64_t{999}, mine})});
+        lblOld->setText(QString::number(server));
         lblOld->show();
-        edtNewNumeric->setValue(own.GetInteger());
+        edtNewNumeric->setRange(static_cast<int>(from), static_cast<int>(to));
+        edtNewNumeric->setValue(static_cast<int>(std::clamp(mine, from, to)));
         edtNewNumeric->show();
         edtNewNumeric->setFocus();
         break;
+    }
+    case 'C': {
+        // A one-letter value: no letter shows as an empty field.
+        const auto letter = [](const TValue& value) {
+            const char c = value.valueType == vtChar ? static_cast<char>(value.GetByte())
+                           : value.text.empty()      ? '\0'
+                                                     : value.text.front();
+            return c == '\0' ? QString() : Q(std::string(1, c));
+        };
+        edtOld->setText(letter(theirs));
+        edtOld->show();
+        edtNewString->setMaxLength(1);
+        edtNewString->setText(letter(own));
+        edtNewString->show();
+        edtNewString->setFocus();
+        break;
+    }
     case 'P': {
         lblOld->setText(Q(PersonName(element_, theirs.GetCardinal())));
         lblOld->show();
@@ -411,8 +441,14 @@ TValue TfrmResolveConflict::acceptedValue() const {
         for (int i = 0; i < 8; ++i) {
             if (chkUdf[size_t(i)]->isChecked()) bits |= uint8_t(1u << (7 - i));
         }
-        value.SetByte(bits);
-        value.SetValueType(vtByteBits);
+        if (own_.valueType == vtWordBits) {
+            // A set of 16 flags: the boxes show its low byte, the high byte stays as it was.
+            value.SetWord(static_cast<uint16_t>((own_.GetWord() & 0xFF00u) | bits));
+            value.SetValueType(vtWordBits);
+        } else {
+            value.SetByte(bits);
+            value.SetValueType(vtByteBits);
+        }
         break;
     }
     case 'I':
@@ -422,8 +458,13 @@ TValue TfrmResolveConflict::acceptedValue() const {
         value.SetSmallInt(static_cast<int16_t>(scaleValueOfLine(line, false)));
         break;
     case 'N':
-        value.SetInteger(edtNewNumeric->value());
+        value = conflictNumberValue(edtNewNumeric->value(), own_.valueType);
         break;
+    case 'C': {
+        const std::string typed = platform::toCp1252(edtNewString->text());
+        value.SetChar(typed.empty() ? static_cast<char>(own_.GetByte()) : typed.front());
+        break;
+    }
     case 'P':
         value.SetCardinal(line <= 0 ? 0
                                     : personIdOfName(element_, platform::toCp1252(
@@ -433,9 +474,11 @@ TValue TfrmResolveConflict::acceptedValue() const {
         value.SetString(platform::toCp1252(mmoNew->toPlainText()));
         break;
     case 'U': {
-        uint16_t bits = 0;
+        // The flags of fields not active in the element are not shown and stay as they were.
+        uint16_t bits = own_.GetWord();
         for (size_t k = 0; k < udfBits_.size(); ++k) {
-            if (chkUdf[k]->isChecked()) bits |= uint16_t(1u << (15 - udfBits_[k]));
+            const auto bit = uint16_t(1u << (15 - udfBits_[k]));
+            bits = chkUdf[k]->isChecked() ? uint16_t(bits | bit) : uint16_t(bits & ~bit);
         }
         value.SetWord(bits);
         value.SetValueType(vtWordBits);

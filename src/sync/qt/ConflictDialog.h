@@ -73,6 +73,9 @@ private:
     int32_t questionWeight_ = 10;
     std::vector<int32_t> udfBits_;     // the flag bit of each check box shown (U editor)
     std::vector<int32_t> optionCodes_; // the option code of each list line (V editor)
+    // The user's value as it came: its type is the type the field travels in, and the bits
+    // an editor does not show are kept from it.
+    TValue own_;
 };
 
 // Shows the dialog for one conflict: true when the user accepts his value (`own` then holds

@@ -42,6 +42,13 @@ void registerServerCommands(Workspace& workspace, const std::string& iniFileName
                             const std::string& versionText) {
     TClientFunctions& client = installServerClient(iniFileName, versionText);
     reportServerConnection(workspace, client);
+    // The client's debug lines (timing marks, received and deferred changes) go to the main
+    // window's debug log.
+    if (QtClientUi* ui = serverClientUi()) {
+        ui->debugSink = [&workspace](const std::string& line) {
+            if (const auto log = workspace.services().find(service::kDebugLog)) log(line);
+        };
+    }
     CommandRegistry& commands = workspace.commands();
     commands.add({.id = std::string(command::kConnectToServer),
                   .caption = "&Connect to KORVA Server",

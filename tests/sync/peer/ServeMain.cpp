@@ -1,11 +1,13 @@
 // The project's test element server as a program, for walking the server commands of the
 // real program by hand:
 //
-//   sync_test_server
+//   sync_test_server [NAME ...]
 //
 // makes the certificates of the TLS tests (in the temporary folder, "korva-test-certs"), serves
-// one element, "Plan.k4e", to "user1" with the password "secret" over TLS on the loopback
-// address, and prints the port and the test CA's file. It runs until it is stopped.
+// one element, "Plan.k4e" (server id 7), to "user1" and "user2" (two stations, for editing
+// conflicts) with the password "secret" over TLS on the loopback address, and prints the port
+// and the test CA's file. Each NAME given is served too, as a copy of that element with the ids
+// 8, 9, ... (a name given twice is served twice). It runs until it is stopped.
 #include <QCoreApplication>
 #include <cstdio>
 
@@ -15,8 +17,9 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     peer::PeerServer server;
-    server.passwords = {{"user1", "secret"}};
+    server.passwords = {{"user1", "secret"}, {"user2", "secret"}};
     server.addFile(7, "Plan.k4e", peer::servedElementFile(), 1);
+    for (int i = 1; i < argc; ++i) server.addFile(7 + i, argv[i], peer::servedElementFile(), 1);
     const QString certs = peer::testCertificates();
     peer::TlsPeer tls(server, certs + "/localhost.pem", certs + "/localhost.key");
     const uint16_t port = tls.startListening();

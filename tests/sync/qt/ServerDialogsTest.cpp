@@ -301,6 +301,50 @@ TEST_F(ConflictDialogTest, SelectionCodeListsItsDefinitionsOptions) {
     EXPECT_EQ(dialog.acceptedValue().GetInteger(), 0x42424242);
 }
 
+// Fields whose values are numbers or letters, the initial ratings among them: the dialog shows
+// both values as the user knows them and accepting sends the value in the field's own type.
+TEST_F(ConflictDialogTest, NumbersAndLettersAreShownAndSentInTheirOwnType) {
+    struct Case {
+        const char* code;
+        TValueType type;
+        uint32_t own, theirs;
+        const char* shownTheirs;
+        const char* shownOwn;
+    } cases[] = {
+        {"OLIK", vtSmallInt, 2, 3, "3 - Moderate", "2 - Low"},
+        {"OIMC", vtByte, 4, 1, "1", "4"},
+        {"TBMS", vtByte, 2, 3, "3", "2"},
+        {"QMXW", vtWord, 12, 8, "8", "12"},
+        {"TRNK", vtChar, 'H', 'M', "M", "H"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::string code = c.code;
+        TValue own, theirs;
+        own.SetCardinal(c.own);
+        own.SetValueType(c.type);
+        theirs.SetCardinal(c.theirs);
+        theirs.SetValueType(c.type);
+        TfrmResolveConflict dialog(*element, risk().objectId, code, "Bert", own, theirs);
+        QString shownTheirs, shownOwn;
+        if (dialog.cbxNewListItem->isVisibleTo(&dialog)) {
+            shownTheirs = dialog.lblOld->text();
+            shownOwn = dialog.cbxNewListItem->currentText();
+        } else if (dialog.edtNewNumeric->isVisibleTo(&dialog)) {
+            shownTheirs = dialog.lblOld->text();
+            shownOwn = dialog.edtNewNumeric->text();
+        } else {
+            shownTheirs = dialog.edtOld->text();
+            shownOwn = dialog.edtNewString->text();
+        }
+        EXPECT_EQ(shownTheirs.toStdString(), c.shownTheirs);
+        EXPECT_EQ(shownOwn.toStdString(), c.shownOwn);
+        const TValue accepted = dialog.acceptedValue();
+        EXPECT_EQ(accepted.valueType, c.type);
+        EXPECT_EQ(accepted.GetCardinal(), c.own);
+    }
+}
+
 TEST(ConflictRules, EditorKindsFromTheCodeTable) {
     EXPECT_EQ(conflictEditorKind("TNAM"), 'S');
     EXPECT_EQ(conflictEditorKind("RNTE"), 'T');
@@ -374,6 +418,87 @@ TEST_F(ConflictDialogTest, ConflictResolvedInTheDialogEndToEnd) {
     std::string message;
     b.client.GetUpdates(b.element.get(), message);
     EXPECT_EQ(b.item().name, "Agreed name");
+}
+
+// A likelihood changed on both stations: the conflict on the likelihood is kept, and the one on
+// the initial likelihood that follows it shows both values and sends a number, which the other
+// station then holds. No dialog comes back after it.
+TEST_F(ConflictDialogTest, TheInitialLikelihoodConflictShowsAndSendsItsNumber) {
+    TElementShape shape = demoElementShape();
+    shape.transactions = false;
+    shape.classified = false;
+    auto file = makeFixtureElement(shape);
+    file->baselineCount = 1;
+    auto& served = static_cast<TProdRisk&>(*file->riskTypes[1].items.Get(0));
+    served.probability = served.origProbability = 3;
+    for (auto& action : served.actions.items)
+        if (action) action->completed = 0;
+    TMemoryElementStream stream;
+    WriteElementStream(*file, stream, kWriteCopy);
+    peer::PeerServer server;
+    server.passwords = {{"user1", "secret"}, {"user2", "secret"}};
+    server.addFile(7, "Plan.k4e", stream.takeBytes(), 1);
+
+    struct Station {
+        NoUi ui;
+        TClientFunctions client;
+        std::unique_ptr<TElement> element = CreateElement();
+        explicit Station(peer::PeerServer& s)
+            : client([&s] { return std::make_unique<peer::PeerTransport>(s); }, ui) {}
+        TProdRisk& risk() { return static_cast<TProdRisk&>(*element->riskTypes[1].items.Get(0)); }
+        void rate(int16_t likelihood) {
+            for (const char* code : {"RLIK", "OLIK"}) {
+                TValue oldValue, newValue;
+                GetFieldByCode(code, oldValue, &risk(), *element);
+                newValue.SetSmallInt(likelihood);
+                SetFieldByCode(code, newValue, &risk(), *element);
+                client.QueueUpdate(newValue, oldValue, code, risk().objectId, *element);
+            }
+        }
+    };
+    Station a(server), b(server);
+    for (auto* s : {&a, &b}) {
+        s->element->serverFileId = 7;
+        s->element->openMode = kOpenModeServer;
+        std::string message;
+        ASSERT_TRUE(s->client.Login(s == &a ? "user1" : "user2", "secret", "LAB"));
+        s->client.GetUpdates(s->element.get(), message);
+        ASSERT_EQ(message, "");
+    }
+    b.rate(2);
+    ASSERT_EQ(b.client.SendPendingTransactions(*b.element), rcOk);
+
+    a.rate(4);
+    struct Shown {
+        std::string code;
+        char kind;
+        std::string theirs;
+        std::string own;
+    };
+    std::vector<Shown> shown;
+    QTimer answering;
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<TfrmResolveConflict*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || shown.size() > 4) return;
+        shown.push_back({dialog->lblPromptOld->text().toStdString(), dialog->editorKind(),
+                         dialog->lblOld->text().toStdString(),
+                         dialog->cbxNewListItem->currentText().toStdString()});
+        dialog->okbtn->click();
+    });
+    answering.start(10);
+    EXPECT_EQ(a.client.SendPendingTransactions(*a.element), rcOk);
+    answering.stop();
+    ASSERT_EQ(shown.size(), 2u);
+    for (const Shown& dialog : shown) {
+        EXPECT_EQ(dialog.kind, 'L');
+        EXPECT_EQ(dialog.theirs, "2 - Low");
+        EXPECT_EQ(dialog.own, "4 - High");
+    }
+    EXPECT_EQ(a.risk().origProbability, 4);
+    std::string message;
+    b.client.GetUpdates(b.element.get(), message);
+    EXPECT_EQ(b.risk().probability, 4);
+    EXPECT_EQ(b.risk().origProbability, 4);
 }
 
 } // namespace
