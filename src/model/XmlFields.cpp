@@ -457,7 +457,8 @@ bool XmlTagScanner::Next(std::string& tag, std::string_view& content) {
             if (close == std::string_view::npos) matchRest(pos_);
         }
         if (close != std::string_view::npos) {
-            content = platform::trimmedView(text_.substr(pos_, close - pos_));
+            content = text_.substr(pos_, close - pos_);
+            if (trim_) content = platform::trimmedView(content);
             pos_ = close + closing.size();
             return true;
         }
