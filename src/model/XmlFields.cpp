@@ -2,6 +2,7 @@
 
 #include "model/ItemCaptions.h"
 #include "model/ItemFields.h"
+#include "model/UserFlags.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
 #include "model/XmlWriter.h"
@@ -158,7 +159,7 @@ void readHistory(std::string_view tag, std::string_view value, THistory& history
 
 void orLetters(std::string_view value, uint16_t& bits) {
     for (const char c : value) {
-        if (c >= 'A' && c <= 'H') bits = static_cast<uint16_t>(bits | (0x80u >> (c - 'A')));
+        if (c >= 'A' && c <= 'H') bits = static_cast<uint16_t>(bits | udfBit(c - 'A'));
     }
 }
 

@@ -19,6 +19,7 @@
 #include "model/ItemCaptions.h"
 #include "model/References.h"
 #include "model/Settings.h"
+#include "model/UserFlags.h"
 #include "model/UteqDates.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
@@ -283,14 +284,14 @@ void TfrmResolveConflict::fill(const TValue& own, const TValue& theirs) {
         const auto names = platform::splitLines(element_.udfNames, {.lfOnly = true});
         std::vector<std::string> captions;
         for (int32_t i = 0; i < 6; ++i) {
-            if (!(element_.udfActive & (1u << i))) continue;
+            if (!hasUdf(element_.udfActive, i)) continue;
             udfBits_.push_back(i);
             captions.push_back(size_t(i) < names.size() ? names[size_t(i)] : std::string());
         }
         // The current value lists only the active fields, each with its own bit.
         std::string text;
         for (size_t k = 0; k < udfBits_.size(); ++k) {
-            const bool set = (theirs.GetWord() >> (15 - udfBits_[k])) & 1;
+            const bool set = hasUdf(theirs.GetWord(), udfBits_[k]);
             text += std::string("[") + (set ? " X " : "    ") + "] " + captions[k] + "     ";
         }
         lblOld->setText(Q(text));
@@ -432,7 +433,7 @@ TValue TfrmResolveConflict::acceptedValue() const {
     case 'U': {
         uint16_t bits = 0;
         for (size_t k = 0; k < udfBits_.size(); ++k) {
-            if (chkUdf[k]->isChecked()) bits |= uint16_t(1u << (15 - udfBits_[k]));
+            if (chkUdf[k]->isChecked()) bits |= udfBit(udfBits_[k]);
         }
         value.SetWord(bits);
         value.SetValueType(vtWordBits);
