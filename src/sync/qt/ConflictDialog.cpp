@@ -298,7 +298,7 @@ void TfrmResolveConflict::fill(const TValue& own, const TValue& theirs) {
         lblOld->show();
         for (size_t k = 0; k < udfBits_.size(); ++k) {
             chkUdf[k]->setText(Q(captions[k]));
-            chkUdf[k]->setChecked((own.GetWord() >> (15 - udfBits_[k])) & 1);
+            chkUdf[k]->setChecked(hasUdf(own.GetWord(), udfBits_[k]));
             chkUdf[k]->show();
         }
         break;
