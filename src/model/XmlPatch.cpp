@@ -7,6 +7,7 @@
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
 #include "model/UteqDates.h"
+#include "model/UteqText.h"
 #include "model/XmlFields.h"
 #include "model/XmlWriter.h"
 #include "platform/FileSystem.h"
@@ -220,6 +221,13 @@ void XmlPatcher::Header(std::string_view content) {
             // damaged type, would otherwise turn the open element into a file that no longer
             // opens. A type other than the element's own is said to be ignored.
             if (ParseXmlInt(field_(value), 0, 255, -1) != e_.fileType)
+                Line("  Tag ignored: header." + tag);
+            continue;
+        }
+        if (tag == "demo") {
+            // Nor does a patch make an element a demonstration, whose dates move forward each
+            // time it opens, or a demonstration an element: its marker stays its own.
+            if (TakeLeft(field_(value), static_cast<int32_t>(kDemoMarkerCapacity)) != e_.demo)
                 Line("  Tag ignored: header." + tag);
             continue;
         }

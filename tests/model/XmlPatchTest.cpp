@@ -457,6 +457,22 @@ TEST_F(XmlPatch, TheHeadersFileTypeNeverChangesTheElement) {
     }
 }
 
+// Nor does a patch make an element a demonstration or a demonstration an element: the marker
+// stays the element's own.
+TEST_F(XmlPatch, TheHeadersDemonstrationMarkerNeverChangesTheElement) {
+    for (const char* before : {"", "<D> 20240501"}) {
+        for (const char* patched : {"", "<D> 20240501", "<D> 20991231", "x"}) {
+            SCOPED_TRACE(std::string(before) + " / " + patched);
+            element = sample::Make();
+            RebuildObjectRefs(*element);
+            element->demo = before;
+            ASSERT_TRUE(Patch(std::string("<header><demo>") + patched + "</demo></header>"));
+            EXPECT_EQ(element->demo, before);
+            EXPECT_EQ(Listed("  Tag ignored: header.demo"), std::string(before) != patched);
+        }
+    }
+}
+
 // Values laid out on lines of their own, as a hand-written file may hold them, are read without
 // that layout; blanks on the tags' lines are the value's own.
 TEST_F(XmlPatch, ValuesLaidOutOnLinesOfTheirOwnAreReadWithoutTheLayout) {
