@@ -23,6 +23,7 @@
 #include "model/DemoProgramme.h"
 #include "model/ItemCaptions.h"
 #include "model/ModelState.h"
+#include "model/References.h"
 #include "model/Settings.h"
 #include "model/UserFlags.h"
 #include "model/UteqDates.h"
