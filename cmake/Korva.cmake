@@ -202,11 +202,15 @@ endfunction()
 # korva_module(<name> LOADED_BY <library> SOURCES ... DEPS ...): libkorva_<name>.so, a part of
 # the program that is loaded the first time its feature is used (platform/LoadableModule.h), so
 # that the program does not link the libraries in DEPS. It is written into Korva4's program
-# folder of the build tree, where the programs find it beside themselves and the tests, tools and
-# benchmarks find it by the path compiled into the loader. Only its entry function is exported.
+# folder of the build tree and copied into the folders of the build tree's other programs
+# (Veltrum, the tools, the benchmarks, the fuzz targets), for a program loads its modules only
+# from its own folder. The test programs are told this folder by their start (tests/support),
+# never by a path compiled into the loader. Only its entry function is exported.
 # The library that loads it depends on it, so every program, tool, test and benchmark linking that
 # library builds the module too, also when it is built alone (--target make_element).
 set(KORVA_MODULE_DIR ${CMAKE_BINARY_DIR}/app/korva4)
+set(KORVA_MODULE_COPIES ${CMAKE_BINARY_DIR}/app/veltrum ${CMAKE_BINARY_DIR}/tools
+    ${CMAKE_BINARY_DIR}/bench ${CMAKE_BINARY_DIR}/tests/fuzz)
 function(korva_module name)
   cmake_parse_arguments(ARG "" "LOADED_BY" "SOURCES;DEPS" ${ARGN})
   if(NOT ARG_LOADED_BY)
@@ -218,6 +222,12 @@ function(korva_module name)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS})
   set_target_properties(${target} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${KORVA_MODULE_DIR}
                         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  foreach(folder ${KORVA_MODULE_COPIES})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${folder}/
+      VERBATIM)
+  endforeach()
   add_dependencies(${ARG_LOADED_BY} ${target})
   add_dependencies(programs ${target})
   add_dependencies(all_tests ${target})

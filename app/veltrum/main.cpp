@@ -19,6 +19,7 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     reader::ReaderWindow window;
+    reader::ReaderWindow::endOnTerminationSignals(window);
     if (!window.startUp(args)) return 0;
     window.show();
     window.formShow();

@@ -2,7 +2,8 @@
 // "Return", "alt+shift+x") and prints, in milliseconds, the time from the key press to the last
 // drawing anywhere on the screen, once nothing has been drawn for QUIET_MS (400 unless given):
 // what a user waits for after a key, up to the last painted pixel, seen from outside the program.
-// Prints -1 when nothing was drawn within ten seconds. The Damage and XTest extensions are
+// When nothing was drawn within ten seconds it prints -1, says so on standard error and ends
+// with exit code 3: that round measured nothing. The Damage and XTest extensions are
 // loaded at run time, so that only Xlib's headers are needed to build this.
 //
 // paint_wait --start QUIET_MS PROGRAM [ARGUMENTS...]: starts PROGRAM instead of pressing a key
@@ -151,6 +152,18 @@ int main(int argc, char** argv) {
     std::printf("%.1f\n", lastDrawn < 0 ? -1.0 : lastDrawn - pressed);
     std::fflush(stdout);
     XCloseDisplay(display);
-    if (child > 0) endProgram(child);
-    return 0;
+    if (child > 0) {
+        const bool ended = ::waitpid(child, nullptr, WNOHANG) == child;
+        if (lastDrawn < 0)
+            std::fprintf(stderr, "paint_wait: nothing was drawn within %d s of starting %s%s\n",
+                         static_cast<int>(kGiveUpMs / 1000), argv[3],
+                         ended ? " (it ended before drawing)" : "");
+        if (!ended) endProgram(child);
+    } else if (lastDrawn < 0) {
+        std::fprintf(stderr,
+                     "paint_wait: nothing was drawn within %d s of pressing %s (no window took "
+                     "the key, or its program is busy or gone)\n",
+                     static_cast<int>(kGiveUpMs / 1000), argv[1]);
+    }
+    return lastDrawn < 0 ? 3 : 0;
 }

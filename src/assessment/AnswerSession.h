@@ -241,7 +241,7 @@ struct AnswerDisplay {
 enum class CloseReason { Button, XButton, Escape };
 
 // The caption of the window's Close button (the [X] and Escape notes name it).
-inline constexpr const char* kAnswerCloseCaption = "&Close";
+inline constexpr const char* kAnswerCloseCaption = "Close/E&xit";
 // The window's own part of the keyboard help (Ctrl+F1), after the common keys.
 inline constexpr const char* kAnswerKeyboardHelp =
     "Page-up/Page-down  : Previous/Next Question\rCtrl-PgUp/Ctrl-PgDn: Previous/Next "

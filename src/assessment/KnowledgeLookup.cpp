@@ -74,6 +74,40 @@ void resetLookupHooks() {
     gHooks = defaultHooks();
 }
 
+std::string captionWithFreeLetter(std::string_view caption, std::string_view taken) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    const auto isFree = [&](char c) {
+        const bool letterOrDigit =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        return letterOrDigit && taken.find(upper(c)) == std::string_view::npos;
+    };
+    // The caption without its mark ("&&" stands for an ampersand and stays).
+    std::string plain;
+    size_t markAt = std::string::npos;
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size()) {
+            if (caption[i + 1] == '&') {
+                plain += "&&";
+                ++i;
+                continue;
+            }
+            if (markAt == std::string::npos) markAt = plain.size();
+            continue;
+        }
+        plain += caption[i];
+    }
+    if (markAt != std::string::npos && markAt < plain.size() && isFree(plain[markAt]))
+        return std::string(caption);
+    for (size_t i = 0; i < plain.size(); ++i) {
+        if (plain[i] == '&' && i + 1 < plain.size() && plain[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        if (isFree(plain[i])) return plain.substr(0, i) + '&' + plain.substr(i);
+    }
+    return plain;
+}
+
 std::string neutraliseRequestText(std::string_view text) {
     std::string out(text);
     for (char& c : out) {

@@ -35,6 +35,12 @@ struct LookupRequest {
     std::string keywords; // the question's keywords (ignored for an item)
 };
 
+// A button's caption whose Alt letter (the letter after "&") another control of its window
+// answers already: the mark moves to the first letter or digit of the caption that no control
+// in `taken` (upper-case letters) answers, or goes when the caption has none. A caption whose
+// letter is free comes back as it is.
+std::string captionWithFreeLetter(std::string_view caption, std::string_view taken);
+
 // A text made safe for the request file: line breaks, tabs and other control characters become
 // blanks, and "<" and ">" become blanks, so that no text can close or open an element of the
 // request.

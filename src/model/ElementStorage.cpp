@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <new>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 namespace korva {
@@ -647,11 +648,18 @@ bool SaveElementCopy(TElement& element, const platform::NativePath& path,
     return true;
 }
 
+void removeAutoSaveCopy(const platform::NativePath& path) {
+    if (path.empty()) return;
+    if (Fs().exists(path)) Fs().remove(path);
+    const platform::NativePath backup(backupFileName(path.bytes()));
+    const platform::FileInfo info = Fs().info(backup, false);
+    if (info.kind == platform::FileKind::Regular && info.owner == ::geteuid()) Fs().remove(backup);
+}
+
 int32_t CloseElement(std::unique_ptr<TElement>& element) {
     try {
         if (element) {
-            if (!element->tempFileName.empty() && Fs().exists(element->tempFileName))
-                Fs().remove(element->tempFileName);
+            if (!element->tempFileName.empty()) removeAutoSaveCopy(element->tempFileName);
             if (!element->fileName.empty()) {
                 element->dataFile.Close();
                 setElementStream(*element, nullptr);

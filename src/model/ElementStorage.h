@@ -112,6 +112,11 @@ bool SaveElementCopy(TElement& element, const platform::NativePath& path,
 // is not saved and not taken out of the list of open elements.
 int32_t CloseElement(std::unique_ptr<TElement>& element);
 
+// Deletes an autosave copy and the backup its later passes left beside it: once the copy is
+// no longer wanted, neither holds anything anyone needs. A link or a file of another user at
+// the backup's name is left alone.
+void removeAutoSaveCopy(const platform::NativePath& path);
+
 // Numbers the items of each group in category order (their `position`) and the questions of
 // the templates visited (their `number`); returns the number of questions + 1.
 int32_t RenumberElementItems(TElement& element);

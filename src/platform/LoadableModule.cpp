@@ -20,20 +20,23 @@ std::map<std::string, const void* (*)(uint32_t)>& Loaded() {
     return loaded;
 }
 std::string gUnavailable;
+std::string gTestFolder;
 
 std::string fileName(const std::string& name) {
     return "libkorva_" + name + ".so";
 }
 
-// The folders a module is looked for in: the program's, then the build tree's program folder
-// (for the test programs and benchmarks, which are built elsewhere).
+std::string withSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// The folders a module is looked for in: the program's own and nothing else, unless a test
+// program named the folder its modules were built in. No other place is ever tried: a folder
+// outside the program's could be made by anybody, and its code would run as the user.
 std::vector<std::string> folders() {
-    std::vector<std::string> result{programFolder()};
-#ifdef KORVA_MODULE_DIR
-    std::string built = KORVA_MODULE_DIR;
-    if (!built.empty() && built.back() != '/') built += '/';
-    if (built != result.front()) result.push_back(built);
-#endif
+    std::vector<std::string> result{withSlash(programFolder())};
+    if (!gTestFolder.empty() && gTestFolder != result.front()) result.push_back(gTestFolder);
     return result;
 }
 
@@ -80,6 +83,11 @@ const void* loadModuleTable(const std::string& name, uint32_t version, std::stri
 std::string moduleFailureText(const std::string& feature, const std::string& error) {
     return feature + " is not available: a part of the program could not be loaded (" + error +
            "). Installing the program again restores it.";
+}
+
+void setModuleFolderForTests(const std::string& folder) {
+    std::lock_guard lock(gMutex);
+    gTestFolder = folder.empty() ? std::string() : withSlash(folder);
 }
 
 void setModuleUnavailableForTests(const std::string& name) {

@@ -3,8 +3,10 @@
 // derivation of secured elements, SVG pictures) live in small shared modules, loaded the first
 // time the feature is used, so that the program does not load their libraries at start-up.
 //
-// A module is the file "libkorva_<name>.so" beside the program; a program or test run from the
-// build tree finds it in the build tree's program folder as well. It exports one C function,
+// A module is the file "libkorva_<name>.so" beside the program, and the program looks for it
+// there alone: a program run from the build tree finds the copies the build writes beside it,
+// and a test program is told where its modules were built (setModuleFolderForTests). It
+// exports one C function,
 //
 //   extern "C" const void* korvaModuleTable(uint32_t version);
 //
@@ -27,6 +29,11 @@ template <class Table> const Table* loadModule(const std::string& name, std::str
 // The message a feature shows when its module cannot be loaded: "<feature> is not available: a
 // part of the program could not be loaded (<error>). Installing the program again restores it."
 std::string moduleFailureText(const std::string& feature, const std::string& error);
+
+// Test programs: modules are looked for in `folder` after the program's own folder; an empty
+// text forgets it. Set once by the test start, which knows where the build writes the modules;
+// the layer reset keeps it. Nothing in the programs calls it.
+void setModuleFolderForTests(const std::string& folder);
 
 // Tests: loading `name` fails from now on as if its file were missing (until the platform
 // layer is reset); an empty name clears it.

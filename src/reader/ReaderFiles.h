@@ -45,4 +45,34 @@ private:
     std::unique_ptr<platform::File> file_;
 };
 
+// The image folder of one running reader ("VQTemp.<pid>/" in the reader's cache folder): the
+// module pages' pictures are extracted there. While the reader runs it holds the advisory
+// lock of the file ".inuse" inside, so that another reader can tell a folder in use from one a
+// killed reader left behind.
+class ImageFolder {
+public:
+    ImageFolder();
+    ~ImageFolder();
+    ImageFolder(const ImageFolder&) = delete;
+    ImageFolder& operator=(const ImageFolder&) = delete;
+    // Makes `folder` (ending in '/') with its missing parents and takes its lock; false when the
+    // folder cannot be made.
+    bool create(const platform::NativePath& folder);
+    // Deletes the files in the folder, the folder itself and the lock. Nothing when not made.
+    void remove();
+
+private:
+    platform::NativePath folder_;
+    std::unique_ptr<platform::File> lock_;
+};
+
+inline constexpr std::string_view kImageFolderPrefix = "VQTemp.";
+inline constexpr std::string_view kImageFolderLock = ".inuse";
+
+// Removes the image folders that readers which ended without clearing them (killed, crashed)
+// left in `cacheFolder`: a "VQTemp.<pid>" folder whose lock nobody holds and whose process no
+// longer runs, with the files in it. `own` (this reader's folder) is never touched.
+void removeLeftImageFolders(const platform::NativePath& cacheFolder,
+                            const platform::NativePath& own);
+
 } // namespace reader::files

@@ -30,9 +30,6 @@ bool copyPossible(const S& s) {
 bool imageViewable(const S& s) {
     return s.readingPage && s.viewableImage;
 }
-bool authorKnown(const S& s) {
-    return s.authorKnown;
-}
 bool hasBookmarks(const S& s) {
     return s.hasBookmarks;
 }
@@ -70,7 +67,8 @@ constexpr std::array<ReaderItemRule, kReaderItemCount> kRules = {{
     {I::UseSearchWords, "miUseSrchWords", nullptr, onReadingPage},
     {I::ShowText, "miShowText", nullptr, nullptr},
     {I::CloseSearchTab, "miCloseTab", searchTabClosable, nullptr},
-    {I::EmailAuthor, "miEmail", authorKnown, onReadingPage},
+    // Also for a book that names no author: the command then says so.
+    {I::EmailAuthor, "miEmail", onReadingPage, onReadingPage},
     {I::CaptureAssociations, "miAssociate", nullptr, nullptr},
     {I::AutoUpdateOptions, "AutoUpdateOptions1", nullptr, nullptr},
     {I::ResetDefaults, "miResetDefaults", nullptr, nullptr},

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace reader {
@@ -69,7 +71,6 @@ struct ReaderItemState {
     bool forwardStack = false; // the history's forward stack holds an entry
     // Closing a book disables Forward until the library's tab changes.
     bool forwardHeldOff = false;
-    bool authorKnown = false;   // the open book names its author's e-mail
     bool textSelected = false;  // the module text has a selection
     bool viewableImage = false; // the shown module has an image the viewer shows
     bool hasBookmarks = false;
@@ -104,6 +105,17 @@ inline bool readerItemEnabled(ReaderItem item, const ReaderItemState& state) {
 inline bool readerItemVisible(ReaderItem item, const ReaderItemState& state) {
     const ReaderItemRule& rule = readerItemRule(item);
     return !rule.visible || rule.visible(state);
+}
+
+// Every item must have its action once the menus and the toolbar are built: a missing one (an
+// item added here but not to a menu) would only show much later, as a crash where the rules are
+// applied. This names the first item left without one.
+template <typename Action>
+void requireEveryItemBuilt(const std::array<Action*, kReaderItemCount>& actions) {
+    for (size_t i = 0; i < kReaderItemCount; ++i)
+        if (actions[i] == nullptr)
+            throw std::logic_error("reader item " + std::string(readerItemRules()[i].objectName) +
+                                   " has no menu or toolbar action: the menus never built it");
 }
 
 } // namespace reader

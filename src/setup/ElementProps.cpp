@@ -72,6 +72,11 @@ int32_t riskIdOffsetLowerBound(const TRiskType& group) {
     return 1 - smallest;
 }
 
+std::string riskIdOffsetRangeText(int32_t lower, int32_t upper) {
+    return "The adjustment must be a number from " + std::to_string(lower) + " to " +
+           std::to_string(upper) + ";\r\rno adjustment can make a risk id smaller than 1.";
+}
+
 std::string storedUdfNames(const ElementPropsFields& fields) {
     std::string text;
     for (int32_t i = 0; i < kUdfCount; ++i) {

@@ -65,6 +65,8 @@ ElementPropsCheck checkElementProps(const ElementPropsFields& fields);
 
 // The smallest offset of a group: no risk id may drop below 1.
 int32_t riskIdOffsetLowerBound(const TRiskType& group);
+// The message that refuses a typed offset outside lower .. upper.
+std::string riskIdOffsetRangeText(int32_t lower, int32_t upper);
 
 // The udf captions as stored: six lines joined by CR LF, a blank one as chr(4); and the
 // active byte (bit i of field i, most significant first, bits 6 and 7 set).

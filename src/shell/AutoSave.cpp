@@ -248,7 +248,7 @@ void AutoSave::restoreAutoSavedFiles() {
                                                  "", platform::buttons::YesNoCancel);
     if (answer == platform::idCancel) return;
     if (answer != platform::idYes) {
-        for (const platform::NativePath& file : files) Fs().remove(file);
+        for (const platform::NativePath& file : files) removeAutoSaveCopy(file);
         return;
     }
     const auto open = workspace_.services().find(service::kOpenFiles);
@@ -270,7 +270,7 @@ void AutoSave::restoreAutoSavedFiles() {
         element->openMode = kOpenModeReadOnly;
         element->modified = 1;
         element->fileName = platform::NativePath();
-        Fs().remove(platform::NativePath(file));
+        removeAutoSaveCopy(file);
     }
     workspace_.setCurrentElement(workspace_.grid().Row(), kCallerOpenList);
 }

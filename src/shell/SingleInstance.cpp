@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/FileSystem.h"
+#include "platform/LocalSocket.h"
 #include "platform/Paths.h"
 #include "shell/CommandLine.h"
 
@@ -59,15 +60,42 @@ std::string SingleInstanceMutexName(std::string_view title) {
     return "PREVINST:" + std::string(title);
 }
 
+namespace {
+
+bool socketFitsIn(const std::string& folder) {
+    // The longest socket name of any family of this user.
+    const std::string name = singleInstanceSocketName(kSeparateFamilyTitle, currentUserId());
+    return platform::fitsLocalSocketAddress(platform::NativePath(WithSlash(folder) + name));
+}
+
+std::string WithoutSlash(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+} // namespace
+
+std::string singleInstanceFolderAmong(const std::string& runtimeFolder,
+                                      const std::string& tempFolder,
+                                      const std::string& shortTempFolder) {
+    if (!runtimeFolder.empty() && runtimeFolder[0] == '/') {
+        const std::string folder = WithoutSlash(runtimeFolder);
+        if (isPrivateFolder(folder) && socketFitsIn(folder)) return WithSlash(folder);
+    }
+    const std::string own = "korva-" + std::to_string(currentUserId());
+    for (const std::string& base : {tempFolder, shortTempFolder}) {
+        if (base.empty()) continue;
+        const std::string folder = WithSlash(base) + own;
+        if (!socketFitsIn(folder)) continue;
+        if (std::string made = PrivateFolder(folder); !made.empty()) return made;
+    }
+    return {};
+}
+
 std::string singleInstanceFolder() {
     if (!gFolderForTests.empty()) return PrivateFolder(gFolderForTests);
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        std::string folder = runtime;
-        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-        if (isPrivateFolder(folder)) return WithSlash(folder);
-    }
-    std::string temp = platform::tempFolder();
-    return PrivateFolder(temp + "korva-" + std::to_string(currentUserId()));
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return singleInstanceFolderAmong(runtime ? runtime : "", platform::tempFolder(), "/tmp");
 }
 
 void setSingleInstanceFolderForTests(std::string folder) {

@@ -34,9 +34,15 @@ std::string SingleInstanceMutexName(std::string_view title);
 
 // The folder that holds the lock files and sockets of the user's instances, with a trailing
 // '/': $XDG_RUNTIME_DIR when it is a folder of this user that nobody else may enter, else
-// "korva-" + user id in the temporary folder, created with access for the user only. Empty
-// when neither can be had safely (a folder of another owner, a link, wider access).
+// "korva-" + user id in the temporary folder, else the same in /tmp, created with access for
+// the user only; of these the first in which the socket's path fits a socket address. Empty
+// when none can be had safely (a folder of another owner, a link, wider access, a path too
+// long): the start then runs without single instance and says so.
 std::string singleInstanceFolder();
+// The choice of singleInstanceFolder among these folders (an empty text: not there).
+std::string singleInstanceFolderAmong(const std::string& runtimeFolder,
+                                      const std::string& tempFolder,
+                                      const std::string& shortTempFolder);
 // Makes singleInstanceFolder() use `folder` (made and checked like the temporary one); an empty
 // text goes back to the normal choice.
 void setSingleInstanceFolderForTests(std::string folder);

@@ -208,19 +208,56 @@ bool MainWorkspace::serverExchanged() {
 }
 
 void MainWorkspace::refresh(bool recompute) {
+    const CursorItem onItem = cursorItem();
     if (serverExchanged()) recompute = true;
     if (!recompute) forgetCurrentLevels();
     totalRows_ = refreshDisplayModel(recompute, warningPanelFlags_);
     showRefreshedRows(recompute);
+    keepCursorOn(onItem);
 }
 
 void MainWorkspace::refreshAfterFilterChange(uint8_t filterKind) {
+    const CursorItem onItem = cursorItem();
     if (serverExchanged()) {
         totalRows_ = refreshDisplayModel(true, warningPanelFlags_);
     } else {
         totalRows_ = refreshDisplayAfterFilterChange(filterKind, warningPanelFlags_);
     }
     showRefreshedRows(true);
+    keepCursorOn(onItem);
+}
+
+MainWorkspace::CursorItem MainWorkspace::cursorItem() {
+    CursorItem item;
+    const int32_t row = grid().Row();
+    const int32_t column = grid().Col();
+    if (row < 0 || row >= gDisplayData.rowCount || column < 0 || column >= 3) return item;
+    const TDisplayRow& shown = gDisplayData.rows[static_cast<size_t>(row)];
+    item.elementIndex = shown.elementIndex;
+    item.column = column;
+    const TDisplayCell& cell = shown.cells[static_cast<size_t>(column)];
+    item.kind = cell.kind;
+    item.group = cell.group;
+    item.value = cell.value;
+    return item;
+}
+
+void MainWorkspace::keepCursorOn(const CursorItem& item) {
+    if (item.elementIndex < 0 || item.kind == kCellEmpty) return;
+    const auto same = [&](int32_t row) {
+        const TDisplayRow& shown = gDisplayData.rows[static_cast<size_t>(row)];
+        const TDisplayCell& cell = shown.cells[static_cast<size_t>(item.column)];
+        return shown.elementIndex == item.elementIndex && cell.kind == item.kind &&
+               cell.group == item.group && cell.value == item.value;
+    };
+    const int32_t row = grid().Row();
+    if (row >= 0 && row < gDisplayData.rowCount && same(row)) return;
+    // The item may be filtered out now: the cursor then stays on its row.
+    for (int32_t r = 0; r < gDisplayData.rowCount; ++r) {
+        if (!same(r)) continue;
+        if (grid().canSelectCell(r, item.column)) grid().Select(r, item.column);
+        return;
+    }
 }
 
 void MainWorkspace::refreshExpansion() {
@@ -747,7 +784,12 @@ void MainWorkspace::newElement() {
     if (gElementCount == 1) setElementCommandsEnabled(true);
     if (Ask(platform::MessageKind::Information, kBaseliningQuestion, platform::buttons::YesNo) ==
         platform::idYes) {
-        if (const auto baselining = services().find<void(int32_t)>(service::kShowBaselining)) {
+        // The Baselining command, as the menu runs it: the window keeps its display still and
+        // the timer waits while the hub is open, and the display follows what the hub changed.
+        if (commands().find(command::kBaselining) != nullptr) {
+            commands().trigger(command::kBaselining);
+        } else if (const auto baselining =
+                       services().find<void(int32_t)>(service::kShowBaselining)) {
             baselining(index);
         }
     }

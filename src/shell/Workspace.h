@@ -225,6 +225,17 @@ private:
     bool serverExchanged();
     // The refresh's steps after the display model: the observers told, the grid resized.
     void showRefreshedRows(bool recomputed);
+    // What the grid's cursor stands on: the element and the cell's item in its column.
+    struct CursorItem {
+        int32_t elementIndex = -1;
+        int32_t column = -1;
+        uint8_t kind = 0; // the cell's kind, group and item as the display gives them
+        uint8_t group = 0;
+        int32_t value = -1;
+    };
+    CursorItem cursorItem();
+    // Puts the cursor back on that item when a refresh moved it to another row.
+    void keepCursorOn(const CursorItem& item);
     void registerOwnCommandsAndServices();
     void setSystemCommandsEnabled(bool enabled);
     void setElementCommandsEnabled(bool enabled);

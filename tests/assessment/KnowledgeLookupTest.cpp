@@ -51,6 +51,21 @@ TEST(KnowledgeLookup, TextsCannotCarryMarkupOrBreakLines) {
     EXPECT_EQ(search, "k /SEARCH \"; rm -rf ~");
 }
 
+TEST(KnowledgeLookup, AButtonsTakenLetterMovesToTheNextFreeOne) {
+    struct Case {
+        const char* caption;
+        const char* taken;
+        const char* expected;
+    };
+    for (const Case& c :
+         {Case{"&Veltrum", "NX", "&Veltrum"}, // free: kept
+          Case{"&Veltrum", "VELTR", "Veltr&um"}, Case{"&NRX Database", "NRXD", "NRX D&atabase"},
+          Case{"R&&D &Notes", "NRD", "R&&D N&otes"}, // "&&" is an ampersand
+          Case{"&Go", "GO", "Go"}}) {                // no free letter: no mark
+        EXPECT_EQ(captionWithFreeLetter(c.caption, c.taken), c.expected) << c.caption;
+    }
+}
+
 TEST(KnowledgeLookup, RequestFilesGetFreshPrivateNames) {
     const std::string folder = testenv::makeScratchFolder() + "/";
     std::string first, second;

@@ -99,3 +99,16 @@ TEST(Paths, ToNativePathTurnsBackslashesIntoSlashes) {
     EXPECT_EQ(platform::toNativePath("/already/native"), "/already/native");
     EXPECT_EQ(platform::toNativePath(""), "");
 }
+
+// Every folder a test could write its user's files in points into the test's private root, the
+// home folder (~/Documents and the like) included, so no test touches the real ones.
+TEST(Paths, TheTestStartPointsEveryUserFolderIntoItsPrivateRoot) {
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                 "XDG_STATE_HOME", "TMPDIR"}) {
+        const char* value = std::getenv(variable);
+        ASSERT_NE(value, nullptr) << variable;
+        EXPECT_EQ(std::string(value).rfind(testenv::root() + "/", 0), 0u)
+            << variable << "=" << value;
+    }
+    EXPECT_EQ(std::getenv("XDG_RUNTIME_DIR"), nullptr);
+}

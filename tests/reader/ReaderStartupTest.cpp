@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 using namespace reader;
 
@@ -122,4 +124,40 @@ TEST(ReaderStartup, BookToOpenIsFoundInTheBookFoldersWithoutRegardToCase) {
     EXPECT_EQ(resolveBookToOpen(missing, found), "nothing.HB4");
     EXPECT_FALSE(found);
     EXPECT_FALSE(missing.bookOnlyMode);
+}
+
+TEST(ReaderStartup, ImageFoldersLeftByEndedReadersGoAndFoldersInUseStay) {
+    namespace fs = std::filesystem;
+    const std::string cache = testenv::makeScratchFolder() + "/";
+    auto folder = [&](const std::string& name) {
+        fs::create_directories(cache + name);
+        std::ofstream(cache + name + "/picture.gif") << "GIF89a";
+        return platform::NativePath(cache + name + "/");
+    };
+    // Process numbers above any the system gives out: those readers have ended.
+    folder("VQTemp.999999991"); // ended: goes
+    folder("VQTemp.999999992"); // ended: goes
+    const auto ownName = "VQTemp." + std::to_string(::getpid());
+    folder(ownName);             // a running reader's
+    folder("VQTemp.notanumber"); // not an image folder
+    folder("Pictures");          // neither
+    // A reader that holds its lock works on, although no process of that number runs here
+    // (another machine sharing the folder).
+    reader::files::ImageFolder held;
+    ASSERT_TRUE(held.create(platform::NativePath(cache + "VQTemp.999999993/")));
+    std::ofstream(cache + "VQTemp.999999993/picture.gif") << "GIF89a";
+    const platform::NativePath own(cache + "VQTemp.999999994/");
+    folder("VQTemp.999999994"); // this reader's own, not yet locked
+
+    reader::files::removeLeftImageFolders(platform::NativePath(cache), own);
+    EXPECT_FALSE(fs::exists(cache + "VQTemp.999999991"));
+    EXPECT_FALSE(fs::exists(cache + "VQTemp.999999992"));
+    for (const std::string kept : {ownName, std::string("VQTemp.notanumber"),
+                                   std::string("Pictures"), std::string("VQTemp.999999994")})
+        EXPECT_TRUE(fs::exists(cache + kept + "/picture.gif")) << kept;
+    EXPECT_TRUE(fs::exists(cache + "VQTemp.999999993/picture.gif"));
+
+    // Removing its own folder takes the files, the lock and the folder.
+    held.remove();
+    EXPECT_FALSE(fs::exists(cache + "VQTemp.999999993"));
 }

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace korva;
 
 namespace {
@@ -199,6 +201,53 @@ TEST_F(AutoSaveTest, RestoreNoDeletesCancelKeepsAndHeldOrForeignFilesAreNotOffer
     Fs().remove(platform::NativePath(held));
     autoSave->restoreAutoSavedFiles(); // nothing found: no question
     EXPECT_TRUE(ui.calls().empty());
+}
+
+// An autosave copy goes with the backup its later passes left beside it: at a normal close,
+// after No to the restore question and once a copy is restored. Nothing of the element is left
+// in the folder.
+TEST_F(AutoSaveTest, ACopyThatIsNoLongerWantedGoesWithItsBackup) {
+    const auto leaveWithBackup = [&](const std::string& name) {
+        const std::string path = leaveAutoSaveFile(name + ".KSV4");
+        leaveAutoSaveFile(name + ".KSV4"); // the first copy becomes the backup
+        EXPECT_TRUE(Exists(folder + name + ".~KSV4"));
+        return path;
+    };
+    // Closed normally.
+    TElement& element = Open(1);
+    autoSave->performAutoSave();
+    autoSave->performAutoSave();
+    ASSERT_TRUE(Exists(folder + "KORVA_AutoSave_001.~KSV4"));
+    std::unique_ptr<TElement> closing = std::move(gElements[0]);
+    EXPECT_EQ(&*closing, &element);
+    CloseElement(closing);
+    resetModelState();
+    autoSave->performAutoSave(); // lets go of the copy it held
+    EXPECT_TRUE(Fs().listDirectory(platform::NativePath(folder)).empty());
+
+    // No to the question.
+    leaveWithBackup("KORVA_AutoSave_004");
+    ui.queueAnswer(platform::idNo);
+    autoSave->restoreAutoSavedFiles();
+    EXPECT_TRUE(Fs().listDirectory(platform::NativePath(folder)).empty());
+
+    // Restored.
+    leaveWithBackup("KORVA_AutoSave_005");
+    ui.queueAnswer(platform::idYes);
+    autoSave->restoreAutoSavedFiles();
+    EXPECT_EQ(gElementCount, 1);
+    EXPECT_TRUE(Fs().listDirectory(platform::NativePath(folder)).empty());
+
+    // A link at a backup's name is not followed or removed.
+    const std::string kept = folder + "../kept-by-someone";
+    std::ofstream(kept) << "x";
+    leaveAutoSaveFile("KORVA_AutoSave_006.KSV4");
+    ASSERT_EQ(::symlink(kept.c_str(), (folder + "KORVA_AutoSave_006.~KSV4").c_str()), 0);
+    ui.queueAnswer(platform::idNo);
+    autoSave->restoreAutoSavedFiles();
+    EXPECT_TRUE(Exists(kept));
+    EXPECT_EQ(Fs().info(platform::NativePath(folder + "KORVA_AutoSave_006.~KSV4"), false).kind,
+              platform::FileKind::SymbolicLink);
 }
 
 TEST_F(AutoSaveTest, TheTickRunsFirstNormalAndStopSteps) {

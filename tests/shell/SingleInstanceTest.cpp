@@ -66,3 +66,40 @@ TEST(SingleInstance, RoleFollowsTheLock) {
     EXPECT_EQ(decideInstanceRole(unusable), InstanceRole::Alone);
     EXPECT_EQ(decideInstanceRole(noFolder), InstanceRole::Alone);
 }
+
+// The socket goes into the first folder that is private to the user and short enough for a
+// socket address to hold the socket's path: with a long temporary folder (and no runtime
+// folder), a short one is taken instead of a socket nobody could bind, and without any, none.
+TEST(SingleInstance, FolderIsTheFirstPrivateOneTheSocketFitsIn) {
+    namespace fs = std::filesystem;
+    const std::string base = testenv::makeScratchFolder();
+    const std::string runtime = base + "/run";
+    const std::string open = base + "/open";
+    const std::string temp = base + "/tmp";
+    const std::string shortTemp = base + "/s";
+    const std::string tooLong = base + "/" + std::string(100, 'x');
+    for (const std::string& folder : {runtime, open, temp, shortTemp, tooLong})
+        fs::create_directories(folder);
+    ::chmod(runtime.c_str(), 0700);
+    ::chmod(tooLong.c_str(), 0700);
+    ::chmod(open.c_str(), 0755);
+    const std::string own = "/korva-" + std::to_string(currentUserId()) + "/";
+    const struct {
+        std::string runtime, temp, shortTemp, expected;
+    } cases[] = {
+        {runtime, temp, shortTemp, runtime + "/"},
+        {open, temp, shortTemp, temp + own},
+        {tooLong, temp, shortTemp, temp + own},
+        {"", tooLong, shortTemp, shortTemp + own},
+        {"relative", tooLong, shortTemp, shortTemp + own},
+        {tooLong, tooLong, tooLong, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(singleInstanceFolderAmong(c.runtime, c.temp, c.shortTemp), c.expected)
+            << c.runtime << " | " << c.temp;
+    }
+    EXPECT_FALSE(fs::exists(tooLong + own)) << "no folder is made where the socket cannot go";
+    struct stat info {};
+    ASSERT_EQ(::stat((shortTemp + own).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}

@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/LoadableModule.h"
+
 namespace testenv {
 namespace {
 std::string gRoot;
@@ -22,6 +24,8 @@ constexpr std::pair<const char*, const char*> kProfileFolders[] = {
     {"XDG_DATA_HOME", "data"},
     {"XDG_CACHE_HOME", "cache"},
     {"XDG_STATE_HOME", "state"},
+    // Documents and the other folders Qt names under the home folder (~/Documents, say).
+    {"HOME", "home"},
 };
 
 void pointVariablesAtPrivateFolders() {
@@ -34,11 +38,19 @@ void pointVariablesAtPrivateFolders() {
 
 void setUpPrivateFolders() {
     std::string pattern = (std::filesystem::temp_directory_path() / "korvatest-XXXXXX").string();
+    // The tests make local sockets in their folders, and a socket's path must fit a socket
+    // address (107 bytes): under a long temporary folder the private root goes to /tmp.
+    constexpr size_t kLongestRoot = 48;
+    if (pattern.size() > kLongestRoot) pattern = "/tmp/korvatest-XXXXXX";
     if (!mkdtemp(pattern.data())) std::abort();
     gRoot = pattern;
-    for (const char* sub : {"config", "data", "cache", "state", "tmp"})
+    for (const char* sub : {"config", "data", "cache", "state", "home", "tmp"})
         std::filesystem::create_directories(std::filesystem::path(gRoot) / sub);
     pointVariablesAtPrivateFolders();
+#ifdef KORVA_TEST_MODULE_DIR
+    // The programs find their parts beside themselves; a test program is built elsewhere.
+    platform::setModuleFolderForTests(KORVA_TEST_MODULE_DIR);
+#endif
 }
 
 void restorePrivateFolders() {

@@ -6,8 +6,10 @@
 #include <string>
 
 namespace testenv {
-// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME and TMPDIR at fresh
-// folders under one private root (and forgets XDG_RUNTIME_DIR).
+// Points XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME, HOME and TMPDIR at
+// fresh folders under one private root (and forgets XDG_RUNTIME_DIR). The root lies in the
+// temporary folder, or in /tmp when that folder's path is too long for the local sockets the
+// tests make.
 void setUpPrivateFolders();
 // The private root made by setUpPrivateFolders (empty before it ran).
 const std::string& root();
@@ -15,8 +17,8 @@ const std::string& root();
 std::string makeScratchFolder();
 // The whole content of a file, or "<missing>" when it cannot be read.
 std::string readBytes(const std::string& path);
-// Points the variables at the private folders again and empties the configuration, data, cache
-// and state folders (makes them again where a test removed them).
+// Points the variables at the private folders again and empties the configuration, data, cache,
+// state and home folders (makes them again where a test removed them).
 void restorePrivateFolders();
 // Removes the private root and everything under it.
 void removePrivateFolders();

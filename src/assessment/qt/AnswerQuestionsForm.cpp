@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -177,6 +178,21 @@ void TfrmAnswerQues::setRoleCaptions() {
     lblMonitorCaption->setText(Q(Monitor + ":"));
     lblApproveCaption->setText(Q(Approve + ":"));
     lblPerformCaption->setText(Q(Perform + ":"));
+    // The roles' letters (from the settings) and the fields' captions keep theirs; the look-up
+    // buttons take letters none of them answers ("&Next Action:" and "Appro&ver" keep N and V).
+    std::string taken;
+    const auto take = [&taken](const QString& text) {
+        const QKeySequence letter = QKeySequence::mnemonic(text);
+        if (letter.isEmpty()) return;
+        const int key = letter[0].key();
+        if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9))
+            taken += static_cast<char>(key);
+    };
+    for (const QLabel* label : findChildren<QLabel*>())
+        if (label->buddy() != nullptr) take(label->text());
+    for (const QAbstractButton* button : findChildren<QAbstractButton*>())
+        if (button != VQbtn && button != NDbtn) take(button->text());
+    lookupButtons->keepLettersApart(taken);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -533,7 +549,9 @@ void TfrmAnswerQues::showNextAction() {
     const AnswerControls& c = session_->controls();
     if (platform::toCp1252(actionEdit->toPlainText()) != c.actionText)
         actionEdit->setTextValue(Q(c.actionText));
-    if (dtpDueDate->Udate() != c.dueDate) dtpDueDate->setUdate(c.dueDate);
+    // A due date outside the field's dates (from a file made elsewhere) is shown as it is.
+    if (dtpDueDate->Udate() != c.dueDate)
+        dtpDueDate->showStoredDay(c.dueDate, kDateFieldMinDay, kDateFieldMaxDay);
     dtpDueDate->setEnabled(d.dueDateEnabled);
     TimeLeftLbl->setText(Q(d.timeLeftText));
     btnActionCompleted->setEnabled(d.actionCompletedEnabled);

@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "assessment/qt/RatingHelp.h"
 #include "controls/OptWarning.h"
 #include "controls/qt/DateTimePickerEx.h"
@@ -163,12 +165,25 @@ QFrame* TEditActionForm::buildRatingsPanel(QWidget* body) {
     auto* likelihoodLabel = new QLabel(Text(Likelihood + ":"), pnlRatings);
     cbxLikelihood = new QComboBox(pnlRatings);
     cbxLikelihood->setObjectName(QStringLiteral("cbxLikelihood"));
+    // The term carries its Alt letter ("Li&kelihood"), which goes to the list.
+    likelihoodLabel->setObjectName(QStringLiteral("lblLikelihood"));
+    likelihoodLabel->setBuddy(cbxLikelihood);
     for (const char* item : kActionLikelihoodItems) cbxLikelihood->addItem(Text(item));
     btnLikelihoodInfo = new QToolButton(pnlRatings);
     btnLikelihoodInfo->setText(QStringLiteral("?"));
+    // Each list opens with F4, as the hint under it says.
+    const auto f4 = [&](QComboBox* combo, const QString& name) {
+        QLabel* hint = KeyLabel(QStringLiteral("F4"), pnlRatings);
+        hint->setObjectName(name);
+        hint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        hint->setBuddy(combo);
+        return hint;
+    };
     ratings->addWidget(likelihoodLabel, 0, 0);
     ratings->addWidget(cbxLikelihood, 1, 0);
     ratings->addWidget(btnLikelihoodInfo, 1, 1);
+    lblLikelihoodF4 = f4(cbxLikelihood, QStringLiteral("lblLikelihoodF4"));
+    ratings->addWidget(lblLikelihoodF4, 2, 0);
     for (int area = 0; area < 4; ++area) {
         std::string name;
         ImpactAreaName(area + 1, name);
@@ -178,6 +193,8 @@ QFrame* TEditActionForm::buildRatingsPanel(QWidget* body) {
         for (const char* item : kActionImpactItems) cbxImpact[area]->addItem(Text(item));
         ratings->addWidget(label, 0, area + 2);
         ratings->addWidget(cbxImpact[area], 1, area + 2);
+        lblImpactF4[area] = f4(cbxImpact[area], QStringLiteral("lblImpact%1F4").arg(area + 1));
+        ratings->addWidget(lblImpactF4[area], 2, area + 2);
     }
     btnImpactInfo = new QToolButton(pnlRatings);
     btnImpactInfo->setText(QStringLiteral("?"));
@@ -197,12 +214,12 @@ QFrame* TEditActionForm::buildRatingsPanel(QWidget* body) {
                                               "which this program was built without."));
     }
     ratings->addWidget(
-        new QLabel(QStringLiteral("New Risk Level (when action is completed):"), pnlRatings), 2, 0,
+        new QLabel(QStringLiteral("New Risk Level (when action is completed):"), pnlRatings), 3, 0,
         1, 3);
     lblNewLevel = new QLabel(pnlRatings);
     lblNewLevel->setObjectName(QStringLiteral("lblNewLevel"));
     lblNewLevel->setAutoFillBackground(true);
-    ratings->addWidget(lblNewLevel, 2, 3, 1, 2);
+    ratings->addWidget(lblNewLevel, 3, 3, 1, 2);
     lblSettingsCaption = new QLabel(pnlRatings);
     lblSettingsLikelihood = new QLabel(pnlRatings);
     lblSettingsImpacts = new QLabel(pnlRatings);
@@ -210,9 +227,9 @@ QFrame* TEditActionForm::buildRatingsPanel(QWidget* body) {
         label->setStyleSheet(QStringLiteral("color: #808080"));
     lblSettingsCaption->setObjectName(QStringLiteral("lblSettingsCaption"));
     lblSettingsImpacts->setObjectName(QStringLiteral("lblSettingsImpacts"));
-    ratings->addWidget(lblSettingsCaption, 3, 0, 1, 2);
-    ratings->addWidget(lblSettingsLikelihood, 3, 2);
-    ratings->addWidget(lblSettingsImpacts, 3, 3, 1, 4);
+    ratings->addWidget(lblSettingsCaption, 4, 0, 1, 2);
+    ratings->addWidget(lblSettingsLikelihood, 4, 2);
+    ratings->addWidget(lblSettingsImpacts, 4, 3, 1, 4);
     return pnlRatings;
 }
 
@@ -318,12 +335,15 @@ void TEditActionForm::showSession() {
         ActionEdit->setPlainText(Text(c.title));
     if (platform::toCp1252(mmoActionDesc->toPlainText()) != c.notes)
         mmoActionDesc->setPlainText(Text(c.notes));
-    dtpStarted->setDayRange(1, d.startedMax);
-    dtpCompleted->setDayRange(d.completedMin > 0 ? d.completedMin : 1, d.today);
-    dtpDue->setUdate(c.dueDate);
-    dtpBegin->setUdate(c.beginDate);
-    dtpStarted->setUdate(c.startedDate);
-    dtpCompleted->setUdate(c.completedDate);
+    // Within the dates every date field takes: no start after the completion or today, no
+    // completion before the start or after today. A date the action holds outside them is
+    // shown as it is.
+    dtpDue->showStoredDay(c.dueDate, kDateFieldMinDay, kDateFieldMaxDay);
+    dtpBegin->showStoredDay(c.beginDate, kDateFieldMinDay, kDateFieldMaxDay);
+    dtpStarted->showStoredDay(c.startedDate, kDateFieldMinDay,
+                              std::min(d.startedMax, kDateFieldMaxDay));
+    dtpCompleted->showStoredDay(c.completedDate, std::max(d.completedMin, kDateFieldMinDay),
+                                std::min(d.today, kDateFieldMaxDay));
     cbxLikelihood->setCurrentIndex(c.likelihoodIndex);
     for (size_t i = 0; i < 4; ++i) cbxImpact[i]->setCurrentIndex(c.impactIndex[i]);
     for (TASDateTimePickerEx* picker : {dtpBegin, dtpDue, dtpStarted, dtpCompleted})
@@ -363,6 +383,8 @@ void TEditActionForm::showSession() {
         for (QWidget* w : std::initializer_list<QWidget*>{ActionEdit, mmoActionDesc})
             w->setStyleSheet(QStringLiteral("color: #808080; background: #d8d8d8"));
     }
+    lblLikelihoodF4->setEnabled(cbxLikelihood->isEnabled());
+    for (size_t i = 0; i < 4; ++i) lblImpactF4[i]->setEnabled(cbxImpact[i]->isEnabled());
     lblF5->setVisible(dtpStarted->isEnabled());
     lblF6->setVisible(dtpCompleted->isEnabled());
     updateBanners();

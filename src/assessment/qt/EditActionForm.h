@@ -53,6 +53,9 @@ public:
     QComboBox* cbxImpact[4] = {nullptr, nullptr, nullptr, nullptr};
     QToolButton* btnLikelihoodInfo = nullptr;
     QToolButton* btnImpactInfo = nullptr;
+    // The "F4" hints under the likelihood and the four impact combos, which follow them.
+    QLabel* lblLikelihoodF4 = nullptr;
+    QLabel* lblImpactF4[4] = {};
     QLabel* lblNewLevel = nullptr;
     QLabel* lblSettingsCaption = nullptr;
     QLabel* lblSettingsLikelihood = nullptr;

@@ -615,7 +615,8 @@ void TfrmEditProdRisks::showTexts() {
 void TfrmEditProdRisks::showNextAction() {
     const TActionItem* next = session_->nextAction();
     setMemo(actionEdit, next ? std::string_view(next->text) : std::string_view(), false);
-    dtpDueDate->setUdate(next ? next->dueDate : 0);
+    // A due date outside the field's dates (from a file made elsewhere) is shown as it is.
+    dtpDueDate->showStoredDay(next ? next->dueDate : 0, kDateFieldMinDay, kDateFieldMaxDay);
     TimeLeftLbl->setText(Q(session_->timeLeftText()));
 }
 

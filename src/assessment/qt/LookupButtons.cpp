@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 
@@ -37,6 +38,19 @@ LookupResult TLookupButtons::searchForInfo(SearchProgram program) {
     const LookupResult result = SearchForInfo(program, request ? &*request : nullptr);
     QApplication::restoreOverrideCursor();
     return result;
+}
+
+void TLookupButtons::keepLettersApart(std::string taken) {
+    for (QPushButton* button : {VQbtn, NDbtn}) {
+        const std::string caption = captionWithFreeLetter(button->text().toStdString(), taken);
+        button->setText(QString::fromStdString(caption));
+        const QKeySequence letter = QKeySequence::mnemonic(button->text());
+        if (!letter.isEmpty()) {
+            const int key = letter[0].key();
+            if (key >= Qt::Key_A && key <= Qt::Key_Z) taken += static_cast<char>(key);
+            if (key >= Qt::Key_0 && key <= Qt::Key_9) taken += static_cast<char>(key);
+        }
+    }
 }
 
 void installLookupDialogs() {

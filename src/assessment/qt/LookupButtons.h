@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "assessment/KnowledgeLookup.h"
 
@@ -27,6 +28,11 @@ public:
 
     // The buttons' click handler.
     LookupResult searchForInfo(SearchProgram program);
+
+    // Gives each button an Alt letter that no other control of the window answers (`taken`,
+    // upper-case letters): a button whose letter is taken moves its mark to the next free
+    // letter of its caption.
+    void keepLettersApart(std::string taken);
 
 private:
     std::function<std::optional<LookupRequest>()> request_;

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <utility>
+
 #include "assessment/PersonFields.h"
 #include "model/ItemCaptions.h"
 #include "platform/qt/QtText.h"
@@ -14,7 +16,77 @@
 
 namespace korva {
 
+PersonBoxWatch::PersonBoxWatch(QComboBox* box, Handlers handlers, bool altSlashShowsPerson)
+    : QObject(box), box_(box), handlers_(std::move(handlers)), altSlash_(altSlashShowsPerson) {
+    box->installEventFilter(this);
+}
+
+bool PersonBoxWatch::validate() {
+    if (validating_ || !handlers_.validate) return false;
+    validating_ = true;
+    const bool failed = handlers_.validate();
+    validating_ = false;
+    return failed;
+}
+
+bool PersonBoxWatch::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != box_) return QObject::eventFilter(watched, event);
+    const auto fill = [this] {
+        if (handlers_.fillNames) handlers_.fillNames();
+    };
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) fill();
+        break;
+    }
+    case QEvent::FocusOut: {
+        // Leaving is moving to another control of the window; a window coming up over this
+        // one, or the list dropping down, leaves the focus where it is.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+            !box_->view()->isVisible())
+            validate();
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        // A click on the box (its arrow; the text part belongs to its line edit) opens the list.
+        fill();
+        break;
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods =
+            key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+        const bool dropped = box_->view()->isVisible();
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !dropped) {
+            validate();
+            return true;
+        }
+        if ((key->key() == Qt::Key_F5 && mods == Qt::NoModifier) ||
+            (altSlash_ && key->key() == Qt::Key_Slash && mods == Qt::AltModifier)) {
+            if (handlers_.showPerson) handlers_.showPerson();
+            return true;
+        }
+        if (!dropped &&
+            ((key->key() == Qt::Key_F4 && mods == Qt::NoModifier) ||
+             ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && mods == Qt::AltModifier)))
+            fill();
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
 TPersonCombos::TPersonCombos(QObject* parent) : QObject(parent) {}
+
+TPersonCombos::~TPersonCombos() {
+    // The combos may outlive this object; their watches call into it.
+    for (Role& role : roles_) delete role.watch.data();
+}
 
 void TPersonCombos::addRole(QComboBox* combo, int32_t tag, QAbstractButton* infoButton,
                             const std::string& roleCaption) {
@@ -22,9 +94,17 @@ void TPersonCombos::addRole(QComboBox* combo, int32_t tag, QAbstractButton* info
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->lineEdit()->setMaxLength(kPersonFieldLength);
     combo->setProperty("tag", tag);
-    combo->installEventFilter(this);
-    combo->lineEdit()->installEventFilter(this);
-    roles_.push_back({combo, tag, roleCaption});
+    PersonBoxWatch::Handlers handlers;
+    handlers.fillNames = [this, combo] {
+        if (Role* role = roleOf(combo)) showNames(*role);
+    };
+    handlers.validate = [this, combo] {
+        Role* role = roleOf(combo);
+        return role != nullptr && validateRole(*role);
+    };
+    handlers.showPerson = [this, tag] { showPerson(tag); };
+    auto* watch = new PersonBoxWatch(combo, std::move(handlers));
+    roles_.push_back({combo, tag, roleCaption, watch});
     connect(combo, &QComboBox::editTextChanged, this, [this, combo](const QString& text) {
         if (Role* role = roleOf(combo)) textEdited(*role, text);
     });
@@ -82,10 +162,15 @@ void TPersonCombos::textEdited(Role& role, const QString& text) {
 
 bool TPersonCombos::validate(QComboBox* combo) {
     Role* role = roleOf(combo);
-    if (role == nullptr || element_ == nullptr || item_ == nullptr) return false;
+    return role != nullptr && role->watch && role->watch->validate();
+}
+
+bool TPersonCombos::validateRole(Role& role) {
+    QComboBox* combo = role.combo;
+    if (element_ == nullptr || item_ == nullptr) return false;
     std::string text = platform::toCp1252(combo->currentText());
     bool changed = false;
-    const bool failed = validatePersonField(*element_, *item_, role->tag, text, changed);
+    const bool failed = validatePersonField(*element_, *item_, role.tag, text, changed);
     if (failed) {
         combo->setFocus();
         return true;
@@ -126,37 +211,6 @@ void TPersonCombos::showPerson(int32_t tag) {
         }
         return;
     }
-}
-
-bool TPersonCombos::eventFilter(QObject* watched, QEvent* event) {
-    Role* role = roleOf(watched);
-    if (role == nullptr) return QObject::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::FocusIn:
-        if (watched == role->combo) showNames(*role);
-        break;
-    case QEvent::FocusOut:
-        if (watched == role->combo && !role->combo->view()->isVisible()) {
-            validate(role->combo);
-        }
-        break;
-    case QEvent::KeyPress: {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            !role->combo->view()->isVisible()) {
-            validate(role->combo);
-            return true;
-        }
-        if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
-            showPerson(role->tag);
-            return true;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace korva

@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -31,6 +32,7 @@
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -164,6 +166,20 @@ public:
         if (path.startsWith(QLatin1Char('/')) || folder.isEmpty())
             return QCompleter::splitPath(path);
         return QCompleter::splitPath(QDir(folder).filePath(path));
+    }
+    // Called after Return or Enter in the list of completions: the list takes the key for
+    // itself, so without this the first Return only closes the list.
+    std::function<void()> onReturn;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool returnInList = event->type() == QEvent::KeyPress && watched == popup() &&
+                                  popup()->isVisible() &&
+                                  (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return ||
+                                   static_cast<QKeyEvent*>(event)->key() == Qt::Key_Enter);
+        const bool handled = QCompleter::eventFilter(watched, event);
+        // Queued, so that the completion chosen in the list is in the name box first.
+        if (returnInList && onReturn) QTimer::singleShot(0, this, onReturn);
+        return handled;
     }
     QString pathFromIndex(const QModelIndex& index) const override {
         const QString full = QCompleter::pathFromIndex(index);
@@ -322,8 +338,7 @@ QStackedWidget* TAdvDialogForm::buildFolderViews() {
     veDetails->setItemsExpandable(false);
     veDetails->setSortingEnabled(true);
     veDetails->sortByColumn(0, Qt::AscendingOrder);
-    veDetails->header()->setStretchLastSection(false);
-    veDetails->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    fitDetailColumns(*veDetails);
     views->addWidget(veListview);
     views->addWidget(veDetails);
     connect(selection_, &QItemSelectionModel::selectionChanged, this,
@@ -395,6 +410,9 @@ void TAdvDialogForm::buildCompleter() {
     completer_->setCompletionMode(QCompleter::PopupCompletion);
     completer_->setCaseSensitivity(Qt::CaseSensitive);
     cbFileName->setCompleter(completer_);
+    completer_->onReturn = [this] {
+        if (isVisible() && edtFileName->hasFocus()) runOk();
+    };
 }
 
 void TAdvDialogForm::connectControls() {
@@ -688,7 +706,11 @@ void TAdvDialogForm::applyViewStyle() {
 }
 
 std::vector<ListItem> TAdvDialogForm::selectedItems() const {
-    QModelIndexList rows = selection_->selectedRows(0);
+    // The icon and list views select only the name column of a row, the details view every
+    // column: take each row with a selected name once, whichever view made the selection.
+    QModelIndexList rows;
+    for (const QModelIndex& index : selection_->selectedIndexes())
+        if (index.column() == 0) rows.push_back(index);
     // In list order.
     std::sort(rows.begin(), rows.end(),
               [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });

@@ -41,6 +41,9 @@ int numbersIn(const QString& text) {
 
 TASDateTimePickerEx::TASDateTimePickerEx(QWidget* parent) : QDateEdit(parent) {
     setCalendarPopup(true);
+    // Every form's date fields take 18 March 1966 to 31 December 2099; a form narrows or
+    // widens the range where it needs to.
+    setDateRange(QDate::fromJulianDay(kDateFieldMinDay), QDate::fromJulianDay(kDateFieldMaxDay));
     setFormatString(kDefaultDateFormat);
     assignPickerDay(SystemToday());
     connect(this, &QDateEdit::dateChanged, this, &TASDateTimePickerEx::pickerDateChanged);
@@ -99,6 +102,15 @@ void TASDateTimePickerEx::setDayRange(int32_t minDay, int32_t maxDay) {
     setDateRange(QDate::fromJulianDay(minDay), QDate::fromJulianDay(maxDay));
     settingDate_ = false;
     redisplay();
+}
+
+void TASDateTimePickerEx::showStoredDay(int32_t day, int32_t minDay, int32_t maxDay) {
+    if (day > 0) {
+        minDay = std::min(minDay, day);
+        maxDay = std::max(maxDay, day);
+    }
+    setDayRange(minDay, maxDay);
+    setUdate(day);
 }
 
 int32_t TASDateTimePickerEx::MinDay() const {

@@ -41,9 +41,13 @@ public:
     const std::string& FormatString() const { return format_; }
     void setFormatString(std::string_view format);
 
-    // The range of day numbers the field accepts (both included). Changing it never fires
-    // OnChange.
+    // The range of day numbers the field accepts (both included); every field starts with
+    // the forms' range, 18 March 1966 to 31 December 2099. Changing it never fires OnChange.
     void setDayRange(int32_t minDay, int32_t maxDay);
+    // A form showing a date the element holds: the range becomes minDay..maxDay, widened just
+    // enough for a stored day outside it (a file from elsewhere may hold one), so the field
+    // shows that day and reads it back instead of keeping the date it had. Then as setUdate.
+    void showStoredDay(int32_t day, int32_t minDay, int32_t maxDay);
     int32_t MinDay() const;
     int32_t MaxDay() const;
 

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QStyle>
+#include <QTreeView>
 
 namespace korva {
 
@@ -74,6 +76,18 @@ void useFileIconsByName(QFileDialog& dialog) {
     // keep its own icon reading.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setIconProvider(fileIconsByName());
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView")))
+        fitDetailColumns(*details);
+}
+
+void fitDetailColumns(QTreeView& details) {
+    QHeaderView* header = details.header();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(details.fontMetrics().horizontalAdvance(QStringLiteral("Name")) +
+                                  16);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
 } // namespace korva

@@ -7,6 +7,7 @@
 #include <QAbstractFileIconProvider>
 
 class QFileDialog;
+class QTreeView;
 
 namespace korva {
 
@@ -24,5 +25,9 @@ FileIconsByName* fileIconsByName();
 // Makes the file dialog the toolkit's own, not the desktop's native one, and gives its list and
 // its name completion the provider above.
 void useFileIconsByName(QFileDialog& dialog);
+
+// Gives the details view of a folder list room for its Size, Type and Date columns: each as
+// wide as its widest entry, the name taking the rest.
+void fitDetailColumns(QTreeView& details);
 
 } // namespace korva

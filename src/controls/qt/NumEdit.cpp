@@ -44,8 +44,11 @@ void TUintEdit::Assign(const TUintEdit& source) {
 
 void TUintEdit::keyPressEvent(QKeyEvent* event) {
     const QString typed = event->text();
-    if (typed.isEmpty() || event->key() == Qt::Key_Delete) {
-        // Keys that type nothing (arrows, Home, End, Delete) keep the field's own handling.
+    const int key = event->key();
+    if (typed.isEmpty() || key == Qt::Key_Delete || key == Qt::Key_Escape ||
+        key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // Keys that type nothing (arrows, Home, End, Delete) keep the field's own handling;
+        // Escape and Enter go on to the dialog (its Cancel and default button).
         QLineEdit::keyPressEvent(event);
         return;
     }

@@ -194,9 +194,15 @@ void TCustomSpellCheckEdit::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Enter:
             event->accept();
             return;
-        // Select All belongs to the form, which selects the text of the focused field.
+        // Ctrl+A selects the whole text in every form, whether the form takes the key or not;
+        // with Shift it is left to the form.
         case Qt::Key_A:
-            event->ignore();
+            if ((modifiers & (Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier)) == 0) {
+                selectAll();
+                event->accept();
+            } else {
+                event->ignore();
+            }
             return;
         default:
             break;

@@ -2,7 +2,10 @@
 
 #include "platform/qt/QtText.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -13,6 +16,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <vector>
 
 namespace platform {
 
@@ -41,6 +45,30 @@ MessageButtons buttonOf(QMessageBox::StandardButton standard) {
     for (const QtButton& b : kQtButtons)
         if (b.standard == standard) return b.button;
     return 0;
+}
+
+// The order in which a box shows its buttons, whatever the desktop's own grouping of them:
+// the program's messages name their buttons in this order ("Yes, No, No to All, Yes to All").
+constexpr MessageButtons kShownOrder[] = {buttons::Yes,    buttons::No,      buttons::OK,
+                                          buttons::Cancel, buttons::Abort,   buttons::Retry,
+                                          buttons::Ignore, buttons::NoToAll, buttons::YesToAll};
+
+void showButtonsInOrder(QMessageBox& box, MessageButtons set) {
+    auto* row = box.findChild<QDialogButtonBox*>();
+    auto* layout = row != nullptr ? qobject_cast<QBoxLayout*>(row->layout()) : nullptr;
+    if (layout == nullptr) return;
+    std::vector<QAbstractButton*> shown;
+    for (const MessageButtons button : kShownOrder)
+        if (set & button)
+            if (QAbstractButton* widget = box.button(standardOf(button))) shown.push_back(widget);
+    int first = layout->count();
+    for (QAbstractButton* widget : shown) {
+        const int at = layout->indexOf(widget);
+        if (at >= 0) first = std::min(first, at);
+    }
+    for (QAbstractButton* widget : shown) layout->removeWidget(widget);
+    for (size_t i = 0; i < shown.size(); ++i)
+        layout->insertWidget(first + static_cast<int>(i), shown[i]);
 }
 
 QMessageBox::Icon iconOf(MessageKind kind) {
@@ -126,6 +154,7 @@ int QtUiServices::messageBox(MessageKind kind, std::string_view text, std::strin
     for (const QtButton& b : kQtButtons)
         if (set & b.button) standards |= b.standard;
     box.setStandardButtons(standards);
+    showButtonsInOrder(box, set);
     box.setDefaultButton(standardOf(buttonOfAnswer(defaultAnswer(set, defaultButton))));
     // Escape and the close button give what a closed box answers.
     if (QAbstractButton* escape =

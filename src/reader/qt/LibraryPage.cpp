@@ -142,12 +142,14 @@ void ReaderWindow::buildLibraryPage() {
     hdBookInfo_->setObjectName(QStringLiteral("hdBookInfo"));
     hdBookInfo_->setContextMenuPolicy(Qt::CustomContextMenu);
     libraryView_->setHeader(hdBookInfo_);
-    hdBookInfo_->setStretchLastSection(true);
     connect(hdBookInfo_, &ClickHeader::headerClicked, this, [this](int x) {
         const int section = hdBookInfo_->sectionForClick(x);
         if (section >= 0) sortLibrary(static_cast<uint8_t>(section));
     });
-    connect(hdBookInfo_, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+    // The header may have held the new size back (an edge past the right edge): the column
+    // takes the size the section has.
+    connect(hdBookInfo_, &QHeaderView::sectionResized, this, [this](int logical, int, int) {
+        const int size = hdBookInfo_->sectionSize(logical);
         if (logical >= 0 && logical < static_cast<int>(columns_.size()) && size > 0)
             columns_[logical].width = size;
     });
@@ -214,8 +216,13 @@ void ReaderWindow::buildLibraryList() {
 }
 
 void ReaderWindow::rebuildLibrary() {
-    // After an update installed packages: the books it brought show at once, even while a
-    // book is open.
+    // After an update installed packages: the books it brought show at once. An open book is
+    // closed first, as Close Book does without asking: its visit counts are written now, and the
+    // library that comes back has no book loaded behind it. The library is the home page from
+    // now on, also for a reader that was started on one book.
+    closeBook();
+    settings_.bookOnlyMode = false;
+    openedWithoutLibrary_ = false;
     const LibraryScan scan = ScanLibraryFolders(settings_.bookFolders);
     for (const auto& m : scan.messages) message(m);
     library_.reset(scan.records);
@@ -278,6 +285,10 @@ void ReaderWindow::displayColumns() {
             hdBookInfo_->resizeSection(c, std::max(columns_[c].width, 10));
         acts[c]->setChecked(columns_[c].visible);
     }
+    hdBookInfo_->keepSectionsInView();
+    for (int c = 0; c < 6; ++c)
+        if (columns_[c].visible && c != lastVisible)
+            columns_[c].width = hdBookInfo_->sectionSize(c);
     refreshItems();
     libraryModel_->refresh();
 }

@@ -1,5 +1,6 @@
 #include "reader/qt/ReaderDialogs.h"
 
+#include "controls/qt/FormSaver.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
@@ -7,6 +8,7 @@
 #include "reader/Handbook.h"
 #include "reader/Library.h"
 #include "reader/qt/HtmlView.h"
+#include "reader/qt/ReaderWindow.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -311,6 +313,16 @@ void ShowBookSummary(QWidget* parent, const platform::NativePath& fileName,
     });
     layout->addWidget(hvSummary, 1);
     dlg.resize(520, 420);
+    // At first over the middle of the reader; then it keeps its size and position from one
+    // showing to the next.
+    if (parent) {
+        const QRect frame = parent->window()->geometry();
+        dlg.move(frame.center() - QPoint(dlg.width() / 2, dlg.height() / 2));
+    }
+    auto* saver = new korva::TFormSaver(&dlg, korva::FormSaverVariant::Reader);
+    saver->setKey(kReaderKey);
+    saver->Loaded();
+    QObject::connect(&dlg, &QDialog::finished, saver, [saver] { saver->CapturePlacement(); });
     dlg.exec();
 }
 

@@ -113,20 +113,26 @@ void printPage(QPainter& painter, QPagedPaintDevice& printer, QTextDocument& doc
 // is not there yet (the printer set-up refuses a file in a folder that does not exist).
 QString documentsFolder() {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder)) folder = QDir::homePath();
+    if (folder.isEmpty() || !platform::fileSystem().createPath(platform::nativePath(folder), 0755))
+        folder = QDir::homePath();
     return folder;
 }
 
-// The PDF file proposed for a print of `title` (a module's or the book's) in `folder`:
-// characters that cannot stand in a file name become "_".
-QString proposedPdfFile(const QString& folder, const std::string& title) {
+// The file proposed for a print or an export of `title` (a module's or the book's) in
+// `folder`, with `extension`: characters that cannot stand in a file name become "_".
+QString proposedOutputFile(const QString& folder, const std::string& title,
+                           const QString& extension) {
     QString name = platform::fromCp1252(title).trimmed();
     for (QChar& c : name)
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
             c = QLatin1Char('_');
     while (name.startsWith(QLatin1Char('.'))) name.remove(0, 1);
     if (name.isEmpty()) name = QStringLiteral("Veltrum print");
-    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
+    return QDir(folder).filePath(name + extension);
+}
+
+QString proposedPdfFile(const QString& folder, const std::string& title) {
+    return proposedOutputFile(folder, title, QStringLiteral(".pdf"));
 }
 
 // A typed PDF file: "~/" stands for the home folder, a bare or relative name for one in the
@@ -255,9 +261,7 @@ bool ReaderWindow::printModules(int tab, const ModuleSet& set) {
     QPrinter& setup = printer();
     if (setup.outputFormat() == QPrinter::PdfFormat &&
         (setup.outputFileName().isEmpty() || setup.outputFileName() == proposedPdfFile_)) {
-        const std::string& title =
-            modules.size() == 1 && modules[0] >= 0 ? dir[modules[0]].title : handbook_.title();
-        proposedPdfFile_ = proposedPdfFile(documentsFolder(), title);
+        proposedPdfFile_ = proposedPdfFile(documentsFolder(), outputTitle(tab, set));
         setup.setOutputFileName(proposedPdfFile_);
     }
     bool withContents = count >= 2;
@@ -392,12 +396,25 @@ void ReaderWindow::pdfWritten(const QString& file) {
                              30000);
 }
 
+std::string ReaderWindow::outputTitle(int tab, const ModuleSet& set) const {
+    std::vector<int> modules;
+    for (int i = 0; i < nodeCount(tab); ++i)
+        if (moduleInSet(set, static_cast<uint32_t>(i))) modules.push_back(nodeModule(tab, i));
+    return modules.size() == 1 && modules[0] >= 0 ? handbook_.directory()[modules[0]].title
+                                                  : handbook_.title();
+}
+
 bool ReaderWindow::exportModules(int tab, const ModuleSet& set) {
     const auto& dir = handbook_.directory();
     std::string path;
-    // A link or a folder at the name: said, and the user chooses another name.
+    // The file proposed is named after what is exported, in the documents folder, as a print
+    // to a PDF file is. A link or a folder at the name: said, and the user chooses another.
+    const std::string proposed =
+        platform::nativePath(
+            proposedOutputFile(documentsFolder(), outputTitle(tab, set), QStringLiteral(".html")))
+            .bytes();
     do {
-        path.clear();
+        path = proposed;
         if (!hooks.chooseExportFile || !hooks.chooseExportFile(path) || path.empty()) return false;
     } while (!platform::saveTargetAllowed(platform::NativePath(path)));
     const size_t slash = path.rfind('/');

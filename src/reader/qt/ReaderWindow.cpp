@@ -36,10 +36,12 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -53,7 +55,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace reader {
 
@@ -120,11 +125,14 @@ ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
         return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     };
     hooks.chooseExportFile = [this](std::string& path) {
-        QFileDialog dlg(this, QStringLiteral("Export File"), QDir::currentPath(),
+        const QFileInfo proposed(QString::fromLocal8Bit(path.c_str()));
+        QFileDialog dlg(this, QStringLiteral("Export File"),
+                        path.empty() ? QDir::currentPath() : proposed.absolutePath(),
                         QStringLiteral("HTML Files (*.html)"));
         korva::useFileIconsByName(dlg);
         dlg.setAcceptMode(QFileDialog::AcceptSave);
         dlg.setDefaultSuffix(QStringLiteral("html"));
+        if (!path.empty()) dlg.selectFile(proposed.fileName());
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
         path = dlg.selectedFiles().first().toLocal8Bit().toStdString().substr(0, 255);
         return true;
@@ -181,6 +189,7 @@ ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
     buildToolbar();
     buildLibraryPage();
     buildReadingPage();
+    requireEveryItemBuilt(items_);
     refreshItems();
 
     labelVersion_ = new QLabel(QString::fromLatin1(kReaderVersion));
@@ -193,14 +202,20 @@ ReaderWindow::ReaderWindow(QWidget* parent) : QMainWindow(parent) {
     label1_->installEventFilter(this);
     statusBar()->addWidget(labelVersion_);
     statusBar()->addWidget(lblSrchResults_, 1);
-    statusBar()->addPermanentWidget(labelAp_);
     statusBar()->addPermanentWidget(label1_);
+    // The legend and the reading-mode message are placed by hand (placeLabelAp): over the
+    // middle of the text when no counts are shown, else towards the right.
+    labelAp_->setParent(statusBar());
+    statusBar()->installEventFilter(this);
     progress_ = new ProgressPanel(this, QStringLiteral("Searching..."));
     qirn_.progress = progress_;
     qirn_.onMessage = [this](const std::string& text) { message(text, 0); };
 }
 
 ReaderWindow::~ReaderWindow() {
+    // A window destroyed while shown hides its children from QWidget's destructor, when the
+    // library the list's model reads is already gone: hide it while everything is alive.
+    hide();
     qirn_.progress = nullptr;
 }
 
@@ -217,7 +232,6 @@ ReaderItemState ReaderWindow::itemState() const {
     s.libraryTabCount = tbcBookList_ ? tbcBookList_->count() : 1;
     s.forwardStack = !history_.forward.empty();
     s.forwardHeldOff = forwardHeldOff_;
-    s.authorKnown = !handbook_.author().empty();
     s.textSelected = textSelected_;
     s.viewableImage = viewableImage_;
     s.hasBookmarks = bookmarks_.size() > 0;
@@ -389,6 +403,30 @@ void ReaderWindow::arrangeToolbar(bool showText) {
     auto* bar = static_cast<QToolBar*>(toolbar_);
     bar->setToolButtonStyle(showText ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
     bar->setFixedHeight(showText ? 53 : 36);
+    // Buttons of one size, whatever their captions: 64 by 45 with text labels, 30 by 28 (Exit
+    // 34) without; 2 pixels apart, the first 4 pixels in.
+    if (bar->layout()) {
+        bar->layout()->setSpacing(2);
+        bar->layout()->setContentsMargins(4, 0, 4, 0);
+    }
+    // The captions are written in a size at which each fits its button whole.
+    QFont font = QApplication::font(bar);
+    auto fits = [&](const QFont& f) {
+        const QFontMetrics metrics(f);
+        for (size_t i = static_cast<size_t>(ReaderItem::BackButton); i < kReaderItemCount; ++i)
+            if (metrics.horizontalAdvance(items_[i]->text().remove(QLatin1Char('&'))) >
+                kToolbarCaptionRoom)
+                return false;
+        return true;
+    };
+    while (font.pointSizeF() > 6 && !fits(font)) font.setPointSizeF(font.pointSizeF() - 0.5);
+    for (size_t i = static_cast<size_t>(ReaderItem::BackButton); i < kReaderItemCount; ++i) {
+        QWidget* button = bar->widgetForAction(items_[i]);
+        if (!button) continue;
+        const bool exit = static_cast<ReaderItem>(i) == ReaderItem::ExitButton;
+        button->setFixedSize(showText ? 64 : exit ? 34 : 30, showText ? 45 : 28);
+        button->setFont(font);
+    }
 }
 
 void ReaderWindow::message(const std::string& text, int kind) {
@@ -405,6 +443,60 @@ bool ReaderWindow::confirm(const std::string& line, const std::string& check, bo
 
 void ReaderWindow::endAtOnce() {
     shutDown_ = true;
+    // Nothing is saved; only the pictures this run extracted go.
+    imageFolder_.remove();
+    if (hooks.exitNow) hooks.exitNow();
+}
+
+namespace {
+
+// The write end of the pipe a termination signal is reported through, and the window told.
+int gSignalPipe[2] = {-1, -1};
+QPointer<ReaderWindow> gSignalledWindow;
+
+void onTerminationSignal(int sig) {
+    const char byte = static_cast<char>(sig);
+    // Only what a signal handler may do: the window acts on it from its event loop.
+    [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[1], &byte, 1);
+}
+
+} // namespace
+
+void ReaderWindow::endOnTerminationSignals(ReaderWindow& window) {
+    gSignalledWindow = &window;
+    if (gSignalPipe[0] >= 0) return;
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char bytes[16];
+        bool quiet = false;
+        for (ssize_t n; (n = ::read(gSignalPipe[0], bytes, sizeof bytes)) > 0;)
+            for (ssize_t i = 0; i < n; ++i) quiet = quiet || bytes[i] == SIGUSR1;
+        if (gSignalledWindow) {
+            gSignalledWindow->endOnSignal(quiet);
+            return;
+        }
+        // No reader to end any more: the signal's own way.
+        ::signal(SIGTERM, SIG_DFL);
+        ::raise(SIGTERM);
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGUSR1}) ::sigaction(sig, &action, nullptr);
+}
+
+void ReaderWindow::endOnSignal(bool quiet) {
+    // SIGUSR1 is another program's request to close the reader quietly: no warning about a
+    // memory folder that cannot be written holds the end up.
+    if (quiet) quietClose_ = true;
+    // Asked to end from outside (the session ends, kill): the book's visit counts, the options
+    // and the bookmarks are saved as at Exit and the pictures removed; then the program ends
+    // where it stands, also from inside a dialog, which could not be returned into.
+    // Before the first showing the settings are not all loaded yet: nothing is saved then.
+    if (!shutDown_ && shown_) shutdown();
+    imageFolder_.remove();
     if (hooks.exitNow) hooks.exitNow();
 }
 
@@ -564,7 +656,9 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
     }
     history_.clear();
     const platform::NativePath& images = settings_.bookImageFolder;
-    if (!files::makeFolders(platform::NativePath(images.bytes().substr(0, images.size() - 1))))
+    // Folders of readers that were killed before they could clear theirs go first.
+    files::removeLeftImageFolders(settings_.readerCacheFolder, images);
+    if (!imageFolder_.create(images))
         message("Failed to create image folder\r\r[" + platform::pathText(images) + "]");
     if (settings_.showSplash) ShowSplash(kReaderVersion);
     arrangeToolbar(item(ReaderItem::ShowText)->isChecked());
@@ -574,6 +668,7 @@ bool ReaderWindow::startUp(const std::vector<std::string>& args) {
 }
 
 void ReaderWindow::formShow() {
+    shown_ = true;
     loadLibraryColumns();
     std::string search = settings_.startupSearchText;
     const bool pending = !search.empty();
@@ -631,13 +726,7 @@ void ReaderWindow::shutdown() {
     saveReaderOptions();
     libraryTabs_.clear();
     // The image folder belongs to this reader alone.
-    const platform::NativePath& folder = settings_.bookImageFolder;
-    if (!folder.empty()) {
-        auto& fs = platform::fileSystem();
-        for (const auto& e : fs.listDirectory(folder))
-            if (e.kind == platform::FileKind::Regular) fs.remove(folder / e.name);
-        fs.removeFolder(platform::NativePath(folder.bytes().substr(0, folder.size() - 1)));
-    }
+    imageFolder_.remove();
 }
 
 void ReaderWindow::resetDefaults() {
@@ -649,14 +738,12 @@ void ReaderWindow::resetDefaults() {
     splitterSummary_->setSizes({std::max(height() - 350, 100), 200});
     splitterTvWb_->setSizes({width() * 30 / 100, width() * 70 / 100});
     splitter1_->setSizes({height() - 40, 40});
+    // All six columns at their shares of the list's own width (the notebook less the list's
+    // frame and scroll bar), so that Comment ends at the right edge; a window the reset made
+    // narrower fits them again when its new size arrives.
     columns_ = defaultLibraryColumns(libraryView_->viewport()->width());
-    const int w = notebook_->width();
-    const int pct[] = {40, 15, 20, 10, 5, 10};
-    for (int c = 0; c < 6; ++c) {
-        columns_[c].width = columns_[c].savedWidth = w * pct[c] / 100;
-        columns_[c].visible = true;
-    }
-    displayColumns();
+    for (auto& column : columns_) column.visible = true;
+    fitLibraryColumns();
     closeBookDlg_ = false;
     performQirnSearch_ = 0;
     item(ReaderItem::HighlightAll)->setChecked(false);
@@ -722,7 +809,8 @@ void ReaderWindow::updateUnavailable(const std::string& why) {
 }
 
 void ReaderWindow::checkForUpdatesCommand() {
-    const uint8_t state = readerCheckForUpdates(updateSetup());
+    const uint8_t state =
+        hooks.checkForUpdates ? hooks.checkForUpdates() : readerCheckForUpdates(updateSetup());
     switch (state) {
     case updatestate::kNothing:
         message("Your system is up to date!");
@@ -779,7 +867,31 @@ void ReaderWindow::resizeEvent(QResizeEvent* event) {
     if (libraryPageShown() && isVisible()) fitLibraryColumns();
 }
 
+void ReaderWindow::placeLabelAp() {
+    QStatusBar* bar = statusBar();
+    labelAp_->adjustSize();
+    const int w = labelAp_->width();
+    int x = 0;
+    if (!noBookOpen_ && notebook_->currentWidget() == readPage_ && readingMode_ > 0) {
+        if (lblSrchResults_->text().isEmpty()) {
+            const QPoint centre = wbTextmdl_->mapTo(this, wbTextmdl_->rect().center());
+            x = bar->mapFrom(this, centre).x() - w / 2;
+        } else {
+            x = bar->width() - w - 50;
+        }
+    } else {
+        x = bar->width() - w - label1_->width() - 8;
+    }
+    labelAp_->move(std::max(x, 0), (bar->height() - labelAp_->height()) / 2);
+    labelAp_->raise();
+    labelAp_->show();
+}
+
 bool ReaderWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A label of the status bar changed its text, or the bar its size.
+    if (watched == statusBar() &&
+        (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+        QMetaObject::invokeMethod(this, &ReaderWindow::placeLabelAp, Qt::QueuedConnection);
     if (watched == label1_ && event->type() == QEvent::MouseButtonDblClick) {
         std::string text;
         for (const auto& a : arguments_) text += "[" + a + "]\r";

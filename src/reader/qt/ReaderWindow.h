@@ -14,6 +14,7 @@
 #include "reader/Library.h"
 #include "reader/MemoryFile.h"
 #include "reader/Qirn.h"
+#include "reader/ReaderFiles.h"
 #include "reader/ReaderItems.h"
 #include "reader/ReaderSettings.h"
 #include "reader/SpeedRead.h"
@@ -52,6 +53,8 @@ class ProgressPanel;
 inline constexpr const char* kReaderCaption = "Veltrum Electronic Library";
 inline constexpr const char* kReaderKey = "Software\\NORVEX\\Veltrum\\Reader\\4.00";
 inline constexpr const char* kReaderVersion = "v4.67f ";
+// The width a toolbar button's caption may take: the 64-pixel button less its margins.
+inline constexpr int kToolbarCaptionRoom = 58;
 
 class ReaderWindow : public QMainWindow {
     Q_OBJECT
@@ -83,12 +86,14 @@ public:
         std::function<bool(const std::vector<std::string>& command)> runTool;
         // Called before the library search looks at book `j` (tests press Cancel there).
         std::function<void(int j)> librarySearchStep;
-        // The export file's name: false when the user cancels.
+        // The export file's name, proposed in `path`: false when the user cancels.
         std::function<bool(std::string& path)> chooseExportFile;
         // The update download's resume prompt (1 overwrite, 2 resume, 3 cancel).
         std::function<int32_t(const platform::NativePath& localPath)> askResume;
         // Starts the updater, which ends the reader: false when there is none.
         std::function<bool()> startUpdater;
+        // Help > Check for Updates' check, giving its state code; tests stand in for the server.
+        std::function<uint8_t()> checkForUpdates;
     };
 
     explicit ReaderWindow(QWidget* parent = nullptr);
@@ -101,6 +106,12 @@ public:
     bool startUp(const std::vector<std::string>& args);
     // The first showing: columns, start-up search, the book of book-only mode.
     void formShow();
+    // SIGTERM, SIGHUP and SIGINT end `window` through endOnSignal, from its event loop;
+    // SIGUSR1 closes it quietly (another program asks the reader to close).
+    static void endOnTerminationSignals(ReaderWindow& window);
+    // The end on a signal: the shutdown steps (`quiet`: without the memory-folder warning),
+    // then the program ends at once.
+    void endOnSignal(bool quiet = false);
 
     // --- Library page ---
     void buildLibraryList();
@@ -204,6 +215,8 @@ private:
     void shutdown();
     void resetDefaults();
     void showReaderHelp(const std::string& topic);
+    // Puts the legend or reading-mode message where it belongs in the status bar.
+    void placeLabelAp();
     platform::NativePath programPath() const;
     ReaderUpdateSetup updateSetup();
     bool startUpdater();
@@ -265,6 +278,9 @@ private:
     // Says on the status line that the PDF file `file` was written.
     void pdfWritten(const QString& file);
     int nodeCount(int tab) const;
+    // What a print or an export of `set` is named after: its module's title when it holds one
+    // module, else the book's.
+    std::string outputTitle(int tab, const ModuleSet& set) const;
 
     // ReaderBookmarks.cpp
     void rebuildBookmarkMenu();
@@ -277,6 +293,8 @@ private:
     bool quietClose_ = false;
     bool shutDown_ = false;
     bool busy_ = false; // a search runs: a second one is refused
+    files::ImageFolder imageFolder_;
+    bool shown_ = false; // formShow ran: the settings and columns are loaded
     std::vector<std::string> arguments_;
 
     // Options of the registry.
@@ -314,6 +332,7 @@ private:
     TQIRNOptions summarySearch_;
     TQIRN qirn_;
     bool contentsClicked_ = false;
+    bool footerRefused_ = false; // the footer template was refused, and the user told
 
     // State the items' rules look at beyond the pages and the history.
     std::array<QAction*, kReaderItemCount> items_{};

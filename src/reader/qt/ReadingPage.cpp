@@ -62,6 +62,8 @@ void ReaderWindow::buildReadingPage() {
     auto* layout = new QVBoxLayout(readPage_);
     layout->setContentsMargins(0, 0, 0, 0);
     splitterTvWb_ = new QSplitter(Qt::Horizontal);
+    // The reading-mode message stays over the middle of the text.
+    connect(splitterTvWb_, &QSplitter::splitterMoved, this, [this] { placeLabelAp(); });
     splitterTvWb_->setObjectName(QStringLiteral("SplitterTvWb"));
     auto* trees = new QWidget;
     trees->setMinimumWidth(100);
@@ -330,6 +332,7 @@ bool ReaderWindow::loadBook(bool fromHistory) {
 
 void ReaderWindow::unloadBook() {
     noBookOpen_ = true;
+    footerRefused_ = false;
     textSelected_ = false;
     viewableImage_ = false;
     {
@@ -550,7 +553,14 @@ std::string ReaderWindow::buildFooterHtml(int tab, int item) {
     const auto& nodes = tab > 0 ? resultNodes_ : contentNodes_;
     if (nodes.empty()) return {};
     THtmlSpitTemplate t(settings_.programFolder / plainFileName(name.bytes()));
-    if (!t.ok()) return {};
+    if (!t.ok()) {
+        // Said once for each book opened, not at every module; the footer stays empty.
+        if (!footerRefused_) {
+            footerRefused_ = true;
+            message("The module footer cannot be shown: " + t.error(), 1);
+        }
+        return {};
+    }
     auto titleAt = [&](int i) {
         return handbook_.directory()[nodes[i]->data(0, kModuleRole).toInt()].title;
     };

@@ -5,13 +5,18 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "controls/OptWarning.h"
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/KeyLabel.h"
 #include "model/KBase.h"
 #include "model/ModelState.h"
 #include "model/References.h"
@@ -55,6 +60,55 @@ const HubButton kButtons[] = {
      service::kEditSecurityInfo, false},
 };
 
+// The glyphs of Set Milestone Dates (a calendar page) and Weight Files (a balance), drawn in
+// black without smoothing on a clear ground, so that every stroke is exactly black.
+QPixmap calendarGlyph() {
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::black);
+    painter.drawRect(2, 4, 15, 13);
+    painter.fillRect(2, 4, 16, 4, Qt::black);
+    painter.drawLine(6, 2, 6, 5);
+    painter.drawLine(13, 2, 13, 5);
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            painter.fillRect(4 + column * 3 + (column > 1 ? 1 : 0), 9 + row * 3, 2, 2, Qt::black);
+    return pixmap;
+}
+
+QPixmap balanceGlyph() {
+    QPixmap pixmap(20, 20);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::black);
+    painter.drawLine(9, 3, 9, 16); // the post
+    painter.drawLine(10, 3, 10, 16);
+    painter.drawLine(2, 5, 17, 5);   // the beam
+    painter.drawLine(5, 17, 14, 17); // the foot
+    painter.drawLine(4, 18, 15, 18);
+    for (const int middle : {4, 15}) { // the two pans on their strings
+        painter.drawLine(middle, 5, middle - 3, 11);
+        painter.drawLine(middle, 5, middle + 3, 11);
+        painter.drawLine(middle - 3, 11, middle + 3, 11);
+        painter.drawLine(middle - 2, 12, middle + 2, 12);
+    }
+    return pixmap;
+}
+
+// The glyph with every pixel that is exactly black redrawn in `colour`.
+QPixmap inColour(const QPixmap& glyph, const QColor& colour) {
+    QImage image = glyph.toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRgb black = qRgba(0, 0, 0, 255);
+    const QRgb target = colour.rgba();
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x] == black) line[x] = target;
+    }
+    return QPixmap::fromImage(image);
+}
+
 } // namespace
 
 std::string baseliningCaption(const std::string& elementName) {
@@ -87,6 +141,12 @@ TBaselining::TBaselining(const ServiceRegistry* services, const OpenElements& el
         const int32_t tag = b.tag;
         connect(button, &QPushButton::clicked, this, [this, tag] { run(tag); });
     }
+    // The two glyphs in the button-text colour of the system.
+    for (const auto& [tag, glyph] : {std::pair{2, calendarGlyph()}, std::pair{6, balanceGlyph()}})
+        if (QPushButton* button = buttonWithTag(tag)) {
+            button->setIcon(QIcon(inColour(glyph, button->palette().color(QPalette::ButtonText))));
+            button->setIconSize(glyph.size());
+        }
     // Assign Personnel (tag 5) does nothing and is never shown.
     auto* graphics = new QPushButton("&Graphics", this);
     graphics->setObjectName("HelpGrfsBtn");
@@ -103,8 +163,7 @@ TBaselining::TBaselining(const ServiceRegistry* services, const OpenElements& el
     help->setObjectName("HelpBtn");
     auto* close = new QPushButton("Close/E&xit", this);
     close->setObjectName("btnClose");
-    auto* f10 = new QLabel("F10:", this);
-    f10->setStyleSheet("color: #008080");
+    auto* f10 = KeyLabel("F10:", this);
     auto* groups = new QHBoxLayout;
     groups->addWidget(required);
     groups->addWidget(optional);

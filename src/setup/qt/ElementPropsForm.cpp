@@ -15,13 +15,16 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/NumEdit.h"
 #include "model/KBase.h"
 #include "model/References.h"
+#include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
 #include "setup/qt/NotesForm.h"
 #include "setup/qt/OptionListWindow.h"
@@ -41,6 +44,74 @@ void SetRed(QWidget* w, bool red) {
 QString Letter(int32_t i) {
     return QString(QChar('A' + i));
 }
+
+// A risk-id offset. The minus sign may always be typed, so that a number below the field's
+// lower bound is refused with a message instead of losing its sign; the field then shows its
+// last value again and keeps the focus.
+class OffsetSpinBox final : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+    // True, after the message, when the typed text is a number outside the range (or was one
+    // when the field was left).
+    bool refuseOutOfRange() {
+        if (!pending_ && !outOfRange(text())) return false;
+        pending_ = false;
+        if (asking_) return true;
+        asking_ = true;
+        platform::ui().messageBox(platform::MessageKind::Warning,
+                                  riskIdOffsetRangeText(minimum(), maximum()), "",
+                                  platform::buttons::OK);
+        lineEdit()->setText(textFromValue(value()));
+        setFocus();
+        selectAll();
+        asking_ = false;
+        return true;
+    }
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override {
+        (void)pos;
+        const QString typed = input.trimmed();
+        if (typed.isEmpty() || typed == QLatin1String("-")) return QValidator::Intermediate;
+        bool number = false;
+        const qlonglong v = typed.toLongLong(&number);
+        if (!number || typed.startsWith('+') || typed.size() > 6) return QValidator::Invalid;
+        return v >= minimum() && v <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && refuseOutOfRange())
+            return;
+        QSpinBox::keyPressEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        if (event->reason() == Qt::ActiveWindowFocusReason ||
+            event->reason() == Qt::PopupFocusReason) {
+            // Another window or a menu: the typed text stays for the user's return.
+            QWidget::focusOutEvent(event);
+            return;
+        }
+        if (outOfRange(text())) {
+            pending_ = true;
+            // Asked once the focus has moved; Ok asks at once (see okClick).
+            QTimer::singleShot(0, this, [this] {
+                if (pending_ && window()->isVisible()) refuseOutOfRange();
+                pending_ = false;
+            });
+        }
+        QSpinBox::focusOutEvent(event);
+    }
+
+private:
+    bool outOfRange(const QString& text) const {
+        bool number = false;
+        const qlonglong v = text.trimmed().toLongLong(&number);
+        return number && (v < minimum() || v > maximum());
+    }
+
+    bool pending_ = false;
+    bool asking_ = false;
+};
 
 } // namespace
 
@@ -84,8 +155,7 @@ TElementpropertiesForm::TElementpropertiesForm(TElement& element, const OpenElem
     btnOk->setObjectName("btnOk");
     btnCancel = new QPushButton("&Cancel", this);
     auto* btnHelp = new QPushButton("&Help", this);
-    lblF10 = new QLabel("F10:", this);
-    lblF10->setStyleSheet("color: #008080");
+    lblF10 = KeyLabel("F10:", this);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(lblF10);
@@ -180,6 +250,9 @@ QGroupBox* TElementpropertiesForm::buildUdfBox() {
     lblUdfBlank = WarningLabel("Note:  Names of active UDFs cannot be blank!", udfBox);
     btnResetUdf = new QPushButton("Reset blank UDF names", udfBox);
     btnResetUdf->setFlat(true);
+    QSizePolicy resetPolicy = btnResetUdf->sizePolicy();
+    resetPolicy.setRetainSizeWhenHidden(true); // shown while a name is blank: keeps its row
+    btnResetUdf->setSizePolicy(resetPolicy);
     btnApplyUdf = new QPushButton("Apply these UDF names to ALL open Elements", udfBox);
     udfGrid->addWidget(lblUdfUnique, 7, 0, 1, 3);
     udfGrid->addWidget(lblUdfBlank, 8, 0, 1, 3);
@@ -227,7 +300,7 @@ QGroupBox* TElementpropertiesForm::buildOffsetsBox() {
     const char* adjNames[kGroupCount] = {"numAdjProcIds", "numAdjProdIds", "numAdjProbIds"};
     for (int32_t g = 0; g < kGroupCount; ++g) {
         const auto sg = static_cast<size_t>(g);
-        numAdjIds[sg] = new QSpinBox(adjBox);
+        numAdjIds[sg] = new OffsetSpinBox(adjBox);
         numAdjIds[sg]->setObjectName(adjNames[g]);
         numAdjIds[sg]->setRange(session_.offsetLowerBounds[sg], 99999);
         numAdjIds[sg]->setValue(0);
@@ -349,6 +422,8 @@ bool TElementpropertiesForm::hiddenFieldShown() const {
 }
 
 void TElementpropertiesForm::okClick() {
+    for (QSpinBox* field : numAdjIds)
+        if (static_cast<OffsetSpinBox*>(field)->refuseOutOfRange()) return;
     readFields();
     validate();
     if (!btnOk->isEnabled()) return;

@@ -18,6 +18,7 @@
 
 #include "controls/OptWarning.h"
 #include "controls/qt/FormSaver.h"
+#include "controls/qt/KeyLabel.h"
 #include "model/ModelState.h"
 #include "model/References.h"
 #include "platform/UiServices.h"
@@ -176,8 +177,7 @@ TfrmModiStructure::TfrmModiStructure(KBEditorSession& session, QWidget* parent)
         return b;
     };
     btnEditItem_ = button("btnEditItem", " &Modify");
-    lblF2_ = new QLabel("F2:", this);
-    lblF2_->setStyleSheet("color: #008080");
+    lblF2_ = KeyLabel("F2:", this);
     auto* modifyRow = new QHBoxLayout;
     modifyRow->addWidget(lblF2_);
     modifyRow->addWidget(btnEditItem_, 1);
@@ -225,8 +225,7 @@ TfrmModiStructure::TfrmModiStructure(KBEditorSession& session, QWidget* parent)
     expander("SpeedButton1", "Collapse Branch", kCollapseBranch);
     expander("btnCollapse", "Reset Tree", kResetTree);
     bottom->addStretch(1);
-    lblF10_ = new QLabel("F10:", this);
-    lblF10_->setStyleSheet("color: #008080");
+    lblF10_ = KeyLabel("F10:", this);
     btnOk_ = button("btnOk", "&Ok");
     btnOk_->setMinimumHeight(28);
     auto* cancel = button("CancelBtn", "&Cancel");

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -120,12 +122,15 @@ KBItemDialog::KBItemDialog(QWidget* parent, KBTree& tree, KBNode* node, const ch
     auto* cancel = button("CancelBtn", "&Cancel", {});
     auto* help = button("helpBtn", "&Help", {});
     lblF10_ = KeyLabel("F10:", this);
-    panel->addWidget(KeyLabel("PgUp", this));
+    lblPgUp_ = KeyLabel("PgUp", this);
+    lblPgDn_ = KeyLabel("PgDn", this);
+    lblF5_ = KeyLabel("F5", this);
+    panel->addWidget(lblPgUp_);
     panel->addWidget(btnEditPrev_);
     panel->addWidget(btnEditNext_);
-    panel->addWidget(KeyLabel("PgDn", this));
+    panel->addWidget(lblPgDn_);
     panel->addSpacing(12);
-    panel->addWidget(KeyLabel("F5", this));
+    panel->addWidget(lblF5_);
     panel->addWidget(btnAddCat_);
     lblF6_ = KeyLabel("F6", this);
     panel->addWidget(lblF6_);
@@ -176,7 +181,8 @@ void KBItemDialog::validateData() {
     for (QPushButton* b :
          {btnEditPrev_, btnEditNext_, btnAddCat_, btnAddTemp_, btnAddQues_, okBtn_})
         b->setEnabled(ok);
-    lblF10_->setEnabled(ok);
+    for (QLabel* label : {lblPgUp_, lblPgDn_, lblF5_, lblF6_, lblF7_, lblF10_})
+        label->setEnabled(ok);
     btnAddTemp_->setVisible(addCode(Qt::Key_F6) != 0);
     lblF6_->setVisible(btnAddTemp_->isVisibleTo(this));
     btnAddQues_->setVisible(addCode(Qt::Key_F7) != 0);
@@ -243,6 +249,15 @@ void KBItemDialog::keyPressEvent(QKeyEvent* event) {
         }
     }
     QDialog::keyPressEvent(event);
+}
+
+void KBItemDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    // Typing starts in the name at once; no key reaches a button first.
+    if (QWidget* field = startField(tree_.newItemNode == node_))
+        field->setFocus(Qt::OtherFocusReason);
 }
 
 bool KBItemDialog::duplicateAllowed(const std::string& name, const char* question,
@@ -360,6 +375,7 @@ protected:
         }
         return 0;
     }
+    QWidget* startField(bool) const override { return edtName_; }
 
 private:
     QLabel* lblIdNumber_;
@@ -432,7 +448,8 @@ protected:
         lblIdNumber_->setText(
             Q(itemNumberLabel("A-", tree_.element().riskTypes[0].itemNumberCounter, t.riskidnum)));
         edtName_->setTextValue(Q(t.name));
-        dtpBegin_->setUdate(t.begActivityDate);
+        // A stored date outside the field's dates is shown, and stored back, as it is.
+        dtpBegin_->showStoredDay(t.begActivityDate, kDateFieldMinDay, kDateFieldMaxDay);
         memo_->setTextValue(Q(withoutTrailingBreaks(t.tempInfo)));
         edtWeight_->setValue(static_cast<uint16_t>(std::clamp(t.weight, 0, 999)));
         lblTotal_->setText(QString::number(t.weight + OtherWeights(*node_)));
@@ -488,6 +505,7 @@ protected:
     int32_t addCode(int32_t key) const override {
         return key == Qt::Key_F5 ? kAddCategory : key == Qt::Key_F6 ? kAddTemplate : kAddQuestion;
     }
+    QWidget* startField(bool) const override { return edtName_; }
 
 private:
     QLabel* lblIdNumber_;
@@ -606,6 +624,7 @@ public:
             activeEdit_->setFocus();
         });
         connect(edtMaxWeight_, &QLineEdit::textChanged, this, [this] { markChanged(); });
+        edtMaxWeight_->installEventFilter(this);
         connect(edtKeywords_, &QLineEdit::textChanged, this, [this] { markChanged(); });
         connect(chkInvert_, &QCheckBox::toggled, this, [this] { markChanged(); });
         for (QRadioButton* rb : {rbApplicable_, rbNotApplicable_})
@@ -629,6 +648,7 @@ protected:
         futureEdit_->setPlainText(Q(q.futureForm));
         activeEdit_->setPlainText(Q(q.currentForm));
         edtMaxWeight_->setValue(q.maxWeight == 0 ? 10 : q.maxWeight);
+        weightOnEntry_ = edtMaxWeight_->Value();
         rbApplicable_->setChecked(q.answer != kAnswerNotApplicable);
         rbNotApplicable_->setChecked(q.answer == kAnswerNotApplicable);
         edtKeywords_->setText(Q(q.keywords));
@@ -660,20 +680,7 @@ protected:
             Fail("The Question text cannot be blank!");
             return false;
         }
-        if (edtMaxWeight_->Value() == 0) {
-            if (platform::ui().messageBox(
-                    platform::MessageKind::Warning,
-                    "The weight of a Question can not be set to zero!\rDoing so implies that the "
-                    "Question is not applicable;\rIf you continue, this Question will be marked "
-                    "N/A\rand the original weight will be restored.\r\rContinue?",
-                    "", platform::buttons::OKCancel) != platform::idOk) {
-                edtMaxWeight_->setFocus();
-                return false;
-            }
-            rbNotApplicable_->setChecked(true);
-            const TQuestion& q = *node_->question();
-            edtMaxWeight_->setValue(q.maxWeight == 0 ? 10 : q.maxWeight);
-        }
+        if (edtMaxWeight_->Value() == 0 && !askZeroWeight()) return false;
         TQuestion& q = *node_->question();
         q.futureForm = future;
         q.currentForm = current;
@@ -704,8 +711,26 @@ protected:
     int32_t addCode(int32_t key) const override {
         return key == Qt::Key_F5 ? kAddCategory : key == Qt::Key_F6 ? kAddTemplate : kAddQuestion;
     }
+    QWidget* startField(bool newRecord) const override {
+        return newRecord ? activeEdit_ : futureEdit_;
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == edtMaxWeight_ && event->type() == QEvent::FocusIn && !askingWeight_ &&
+            edtMaxWeight_->Value() != 0)
+            weightOnEntry_ = edtMaxWeight_->Value();
+        if (watched == edtMaxWeight_ && event->type() == QEvent::FocusOut) {
+            // Leaving the field for another field or button; not a switch to another window
+            // (the question's own box among them) or a menu.
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                edtMaxWeight_->Value() == 0)
+                // Asked once the focus has moved, not in the middle of the move.
+                QTimer::singleShot(0, this, [this] {
+                    if (isVisible() && !askingWeight_ && edtMaxWeight_->Value() == 0)
+                        askZeroWeight();
+                });
+        }
         if (watched == futureEdit_ && event->type() == QEvent::FocusIn &&
             platform::trimmed(S(futureEdit_->toPlainText()), platform::kBlanksTabsAndLineEnds)
                 .empty() &&
@@ -716,6 +741,28 @@ protected:
     }
 
 private:
+    // A weight of 0: OK marks the question not applicable and puts back the weight the field
+    // had when it was entered; Cancel goes back into the field. True on OK.
+    bool askZeroWeight() {
+        askingWeight_ = true;
+        const bool ok =
+            platform::ui().messageBox(
+                platform::MessageKind::Warning,
+                "The weight of a Question can not be set to zero!\rDoing so implies that the "
+                "Question is not applicable;\rIf you continue, this Question will be marked "
+                "N/A\rand the original weight will be restored.\r\rContinue?",
+                "", platform::buttons::OKCancel) == platform::idOk;
+        if (ok) {
+            rbNotApplicable_->setChecked(true);
+            edtMaxWeight_->setValue(weightOnEntry_ == 0 ? 10 : weightOnEntry_);
+        } else {
+            edtMaxWeight_->setFocus();
+            edtMaxWeight_->selectAll();
+        }
+        askingWeight_ = false;
+        return ok;
+    }
+
     void paintWeight() {
         edtMaxWeight_->setStyleSheet(rbApplicable_->isChecked() ? "background: white;"
                                                                 : "background: rgb(204,204,204);");
@@ -731,6 +778,8 @@ private:
     QLineEdit* edtKeywords_;
     QCheckBox* chkInvert_;
     QLabel* partialNote_;
+    uint16_t weightOnEntry_ = 10;
+    bool askingWeight_ = false;
     std::unique_ptr<TQuestion> copy_;
 };
 
@@ -866,6 +915,7 @@ protected:
         if (key == Qt::Key_F6) return problem() ? kAddProblem : kAddProdRisk;
         return 0;
     }
+    QWidget* startField(bool) const override { return edtName_; }
 
 private:
     QLabel* lblIdNumber_;
@@ -948,10 +998,26 @@ bool SetRiskIdBaseNumbers(QWidget* parent, int32_t bases[3]) {
     auto* cancel = new QPushButton("&Cancel", &dialog);
     auto* help = new QPushButton("&Help", &dialog);
     row->addStretch(1);
+    row->addWidget(KeyLabel("F10:", &dialog));
     row->addWidget(ok);
     row->addWidget(cancel);
     row->addWidget(help);
     v->addLayout(row);
+    // The dialog sees the keys before its fields: F10 without Shift is Ok from every field.
+    struct OkKey : QObject {
+        QPushButton* ok;
+        OkKey(QObject* owner, QPushButton* button) : QObject(owner), ok(button) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() != QEvent::KeyPress) return false;
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() != Qt::Key_F10 || (key->modifiers() & Qt::ShiftModifier)) return false;
+            ok->click();
+            return true;
+        }
+    };
+    auto* okKey = new OkKey(&dialog, ok);
+    dialog.installEventFilter(okKey);
+    for (QWidget* child : dialog.findChildren<QWidget*>()) child->installEventFilter(okKey);
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     QObject::connect(help, &QPushButton::clicked, &dialog,

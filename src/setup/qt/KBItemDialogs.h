@@ -53,6 +53,10 @@ protected:
     virtual bool store() = 0; // the checks and the writing of a changed record
     virtual int32_t addCode(int32_t key) const = 0; // F5, F6, F7 -> code, 0 none
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // The field the focus starts in: the record's first field, or for a record just created
+    // the one its text is typed into first.
+    virtual QWidget* startField(bool newRecord) const = 0;
     void markChanged();
     void setBody(QWidget* body);
     void loadNode();
@@ -64,6 +68,7 @@ protected:
     std::string noun_;
     bool changed_ = false;
     bool loading_ = false;
+    bool shown_ = false;
     QLabel* blankNote_ = nullptr;
     QPushButton* btnEditPrev_ = nullptr;
     QPushButton* btnEditNext_ = nullptr;
@@ -72,6 +77,9 @@ protected:
     QPushButton* btnAddQues_ = nullptr;
     QPushButton* okBtn_ = nullptr;
     QLabel* lblF10_ = nullptr;
+    QLabel* lblPgUp_ = nullptr;
+    QLabel* lblPgDn_ = nullptr;
+    QLabel* lblF5_ = nullptr;
     QLabel* lblF6_ = nullptr;
     QLabel* lblF7_ = nullptr;
 };

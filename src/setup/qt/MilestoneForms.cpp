@@ -194,10 +194,12 @@ TMSInfoFrm::TMSInfoFrm(TElement& element, QWidget* parent)
     countRow->addWidget(label("How &many milestones?", numMS));
     countRow->addWidget(numMS);
     countRow->addStretch(1);
-    countRow->addWidget(KeyLabel(QStringLiteral("PgUp"), this));
+    lblPgUp_ = KeyLabel(QStringLiteral("PgUp"), this);
+    lblPgDn_ = KeyLabel(QStringLiteral("PgDn"), this);
+    countRow->addWidget(lblPgUp_);
     countRow->addWidget(btnPrev);
     countRow->addWidget(btnNext);
-    countRow->addWidget(KeyLabel(QStringLiteral("PgDn"), this));
+    countRow->addWidget(lblPgDn_);
     top->addLayout(countRow, 3, 0, 1, 5);
     top->setColumnStretch(1, 1);
     column->addLayout(top);
@@ -314,7 +316,18 @@ void TMSInfoFrm::setMilestoneCount(int32_t count) {
         current_ = -1;
         setCurrentMS(count - 1);
     }
+    // A raised count gives the current milestone a next one; a lowered one may take it away.
+    updatePrevNext();
     msVLB->viewport()->update();
+}
+
+void TMSInfoFrm::updatePrevNext() {
+    const bool previous = current_ > 0;
+    const bool next = current_ >= 0 && current_ < set_.count - 1;
+    btnPrev->setEnabled(previous);
+    lblPgUp_->setEnabled(previous);
+    btnNext->setEnabled(next);
+    lblPgDn_->setEnabled(next);
 }
 
 void TMSInfoFrm::countChanged(int value) {
@@ -353,8 +366,7 @@ void TMSInfoFrm::setCurrentMS(int32_t index) {
     if (index < msVLB->TopIndex() || index > msVLB->TopIndex() + 4)
         msVLB->SetTopIndex(std::max(0, index - 4));
     msVLB->SetItemIndex(index);
-    btnPrev->setEnabled(index > 0);
-    btnNext->setEnabled(index < set_.count - 1);
+    updatePrevNext();
     entryDates_[static_cast<size_t>(index)] = m.date;
     if (index > 0 && m.date <= 0) m.date = set_.entries[static_cast<size_t>(index - 1)].date;
     edtDate->setLoading(true);

@@ -83,7 +83,11 @@ private:
     void openClick();
     void saveClick();
     void countChanged(int value);
+    // Prev and Next, with their key labels, for the current milestone and the count.
+    void updatePrevNext();
 
+    QLabel* lblPgUp_ = nullptr;
+    QLabel* lblPgDn_ = nullptr;
     TElement& element_;
     MilestoneWorkSet set_;
     int32_t current_ = -1;

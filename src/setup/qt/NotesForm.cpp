@@ -10,6 +10,7 @@
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/KSecClassQt.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/SpellEdit.h"
 #include "controls/qt/Tdrawp.h"
@@ -66,8 +67,7 @@ TfrmNotes::TfrmNotes(TElement& element, bool editable, QWidget* parent)
     btnSave = new QPushButton("&Save", this);
     btnSave->setObjectName("btnSave");
     btnCancel = new QPushButton("Cancel", this);
-    lblF10 = new QLabel("F10:", this);
-    lblF10->setStyleSheet("color: #008080");
+    lblF10 = KeyLabel("F10:", this);
     for (QPushButton* b : {btnReset, btnSave, btnCancel}) b->setAutoDefault(false);
 
     auto* bottom = new QHBoxLayout;

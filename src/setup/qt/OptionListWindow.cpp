@@ -14,6 +14,11 @@ namespace korva {
 QLabel* WarningLabel(const char* text, QWidget* parent) {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
     label->setStyleSheet("color: red");
+    // The row keeps its room while the warning is hidden, so that the fields around it stay
+    // where they are as warnings come and go while the user types.
+    QSizePolicy policy = label->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    label->setSizePolicy(policy);
     label->setVisible(false);
     return label;
 }

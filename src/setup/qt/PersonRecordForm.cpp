@@ -15,6 +15,7 @@
 
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/SpellEdit.h"
 #include "model/UteqText.h"
@@ -141,9 +142,8 @@ TEditPersonRecForm::TEditPersonRecForm(PersonRecordSession& session, QWidget* pa
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    lblF10 = new QLabel(QStringLiteral("F10:"), this);
+    lblF10 = KeyLabel(QStringLiteral("F10:"), this);
     lblF10->setObjectName(QStringLiteral("lblF10"));
-    lblF10->setStyleSheet(QStringLiteral("color: #008080"));
     buttons->addWidget(lblF10);
     OKBtn = new QPushButton(QStringLiteral("&Ok"), this);
     OKBtn->setObjectName(QStringLiteral("OKBtn"));

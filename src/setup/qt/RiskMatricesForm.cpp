@@ -22,6 +22,7 @@
 #include "controls/OptWarning.h"
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/LedBlock.h"
 #include "model/References.h"
 #include "model/Settings.h"
@@ -84,7 +85,8 @@ QCursor riskLevelCursor(int32_t level) {
 
 QLabel* riskKeyLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: #008080; font-size: 8pt;"));
+    label->setStyleSheet(QStringLiteral(
+        "QLabel { color: #008080; font-size: 8pt; } QLabel:disabled { color: gray; }"));
     return label;
 }
 

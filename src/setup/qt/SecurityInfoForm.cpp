@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/NewVlb.h"
 #include "model/References.h"
@@ -65,8 +66,7 @@ TSecurityInfoForm::TSecurityInfoForm(const TElement& element, const OpenElements
     OKBtn->setObjectName("OKBtn");
     auto* CancelBtn = new QPushButton("&Cancel", this);
     auto* helpBtn = new QPushButton("&Help", this);
-    lblF10 = new QLabel("F10:", this);
-    lblF10->setStyleSheet("color: #008080");
+    lblF10 = KeyLabel("F10:", this);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(lblF10);
@@ -385,8 +385,7 @@ TfrmEditSecSource::TfrmEditSecSource(const TSecSource& source, QWidget* parent)
     lines[3]->setText(Text(b));
     OKBtn = new QPushButton("&Ok", this);
     auto* CancelBtn = new QPushButton("&Cancel", this);
-    auto* f10 = new QLabel("F10:", this);
-    f10->setStyleSheet("color: #008080");
+    auto* f10 = KeyLabel("F10:", this);
     for (QPushButton* btn : {OKBtn, CancelBtn}) btn->setAutoDefault(false);
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel("Data Source:", this), 0, 0);

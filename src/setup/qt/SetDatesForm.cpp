@@ -110,10 +110,12 @@ TSetdates::TSetdates(TElement& element, QWidget* parent)
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     HelpBtn = new QPushButton(QStringLiteral("&Help"), this);
     HelpBtn->setObjectName(QStringLiteral("HelpBtn"));
-    bottom->addWidget(KeyLabel(QStringLiteral("PgUp"), this));
+    lblPgUp = KeyLabel(QStringLiteral("PgUp"), this);
+    lblPgDn = KeyLabel(QStringLiteral("PgDn"), this);
+    bottom->addWidget(lblPgUp);
     bottom->addWidget(btnPrev);
     bottom->addWidget(btnNext);
-    bottom->addWidget(KeyLabel(QStringLiteral("PgDn"), this));
+    bottom->addWidget(lblPgDn);
     bottom->addStretch(1);
     lblF2 = KeyLabel(QStringLiteral("F2:"), this);
     bottom->addWidget(lblF2);
@@ -269,7 +271,9 @@ void TSetdates::setCurrentMS(int32_t index) {
         msVLB->SetTopIndex(std::max(0, index - 4));
     msVLB->SetItemIndex(index);
     btnPrev->setEnabled(index > 0);
+    lblPgUp->setEnabled(index > 0);
     btnNext->setEnabled(index < last_);
+    lblPgDn->setEnabled(index < last_);
     const size_t i = static_cast<size_t>(index);
     entryDates_[i] = dates_[i];
     if (index > 0 && dates_[i] <= 0) {

@@ -54,6 +54,8 @@ public:
     QPushButton* HelpBtn = nullptr;
     QLabel* lblF2 = nullptr;
     QLabel* lblF10 = nullptr;
+    QLabel* lblPgUp = nullptr;
+    QLabel* lblPgDn = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

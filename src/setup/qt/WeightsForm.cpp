@@ -12,6 +12,7 @@
 #include "controls/OptWarning.h"
 #include "controls/qt/AdvFileDialogs.h"
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/KeyLabel.h"
 #include "controls/qt/ProgressDialogs.h"
 #include "model/ModelState.h"
 #include "model/References.h"
@@ -28,7 +29,8 @@ constexpr const char* kWeightsHelpTopic = "Weight Files  (Required)";
 
 QLabel* weightsKeyLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: #008080; font-size: 8pt;"));
+    label->setStyleSheet(QStringLiteral(
+        "QLabel { color: #008080; font-size: 8pt; } QLabel:disabled { color: gray; }"));
     return label;
 }
 
@@ -107,6 +109,7 @@ Tsetweights::Tsetweights(TElement& element, const ServiceRegistry* services, QWi
         dialog.DefaultExt = "xwgt";
         dialog.setFilter(kWeightFileFilter);
         dialog.Options = sfPathMustExist;
+        dialog.ViewStyle = vsxSmallIcon;
         if (!dialog.Execute()) return false;
         name = dialog.FileName;
         return true;

@@ -62,7 +62,7 @@ TaboutBoxForm::TaboutBoxForm(QWidget* parent) : QDialog(parent) {
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setScaledContents(true);
     // The picture's colour key (magenta) marks its rounded corners: they show the dialog.
-    QPixmap picture = QPixmap::fromImage(splashPicture());
+    QPixmap picture = QPixmap::fromImage(programPicture(false));
     picture.setMask(picture.createMaskFromColor(QColor(255, 0, 255)));
     Image1->setPixmap(picture);
     Image1->setGeometry(8, 8, kPictureWidth, kHeight - 16 - 30);

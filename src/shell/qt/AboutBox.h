@@ -27,6 +27,7 @@ public:
     QLabel* versionLabel() const { return Label1; }
     QPushButton* okButton() const { return okBTN; }
     QLabel* secondPicture() const { return Image2; }
+    QLabel* picture() const { return Image1; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

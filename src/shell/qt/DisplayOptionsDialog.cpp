@@ -354,12 +354,15 @@ void TfrmDisplayOpts::buildFontPanel(QGridLayout* grid, int row) {
     QStringList families = QFontDatabase::families();
     families.sort(Qt::CaseInsensitive);
     fontBox_->addItems(families);
-    // The box selects the stored font's own name, else "Arial", else the first entry: a
-    // family the desktop would draw in its place is never shown as if it were the font.
+    // The box selects the stored font's own name; a font that is not installed shows the
+    // family the grid draws in its place, as the grid finds it; else "Arial", else the first
+    // entry.
     storedFontName_ = options_.fontName;
     storedFamily_ = platform::fromCp1252(storedFontName_);
     int at = fontBox_->findText(storedFamily_, Qt::MatchFixedString);
     storedListed_ = at >= 0;
+    if (at < 0)
+        at = fontBox_->findText(platform::desktopFontFamily(storedFamily_), Qt::MatchFixedString);
     if (at < 0) at = fontBox_->findText(QStringLiteral("Arial"), Qt::MatchFixedString);
     if (at < 0 && fontBox_->count() > 0) at = 0;
     fontBox_->setCurrentIndex(at);

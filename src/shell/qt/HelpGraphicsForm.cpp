@@ -118,6 +118,7 @@ THelpGraphForm::THelpGraphForm(QWidget* parent) : QDialog(parent) {
 
     saver_ = new TFormSaver(this);
     saver_->setSizeableBorder(true);
+    saver_->setScreenCentred(true);
     saver_->Loaded();
 }
 

@@ -71,14 +71,32 @@ bool TSingleInstanceServer::listen(const std::string& socketPath) {
     if (socketPath.empty()) return false;
     socketPath_ = socketPath;
     watchTimer_.start();
-    return listenAgain();
+    if (listenAgain()) return true;
+    std::fprintf(stderr,
+                 "KORVA: later starts cannot reach this window (nothing can listen at %s); "
+                 "they open windows of their own until it can.\n",
+                 socketPath_.c_str());
+    unreachableReported_ = true;
+    return false;
 }
 
 bool TSingleInstanceServer::listenAgain() {
     const platform::NativePath path(socketPath_);
     listener_->close();
+    socketFile_ = {};
     removeStaleSocket(path);
-    return listener_->listen(path);
+    if (!listener_->listen(path)) return false;
+    // The socket file as bound: whatever is found at the path later and is not this file (a
+    // file, a link or another socket put in its place) keeps later starts from reaching us.
+    socketFile_ = platform::fileSystem().info(path, false);
+    return true;
+}
+
+bool TSingleInstanceServer::socketFileIsOurs() const {
+    const platform::FileInfo now =
+        platform::fileSystem().info(platform::NativePath(socketPath_), false);
+    return now.kind == platform::FileKind::Other && socketFile_.kind == platform::FileKind::Other &&
+           now.device == socketFile_.device && now.inode == socketFile_.inode;
 }
 
 bool TSingleInstanceServer::isListening() const {
@@ -229,11 +247,19 @@ void TSingleInstanceServer::deliverNext() {
 void TSingleInstanceServer::watch() {
     if (socketPath_.empty()) return;
     // The server stops listening when accepting fails (no file descriptor left, for one), and
-    // somebody may remove the socket file: either way later starts could no longer reach it.
-    const bool fileThere = platform::fileSystem().exists(platform::NativePath(socketPath_));
-    if (listener_->isListening() && fileThere) return;
+    // somebody may remove the socket file or put something else in its place: either way later
+    // starts could no longer reach it. What is there then is replaced (a link itself, never
+    // what it leads to); a folder there stays, and listening waits until it has gone.
+    if (listener_->isListening() && socketFileIsOurs()) return;
     if (listenAgain()) {
         std::fprintf(stderr, "KORVA: listening again for later starts.\n");
+        unreachableReported_ = false;
+    } else if (!unreachableReported_) {
+        std::fprintf(stderr,
+                     "KORVA: later starts cannot reach this window (nothing can listen at %s); "
+                     "they open windows of their own until it can.\n",
+                     socketPath_.c_str());
+        unreachableReported_ = true;
     }
 }
 

@@ -11,7 +11,8 @@
 // event loop, never while one is being handled nor while a modal window is open (a hand-over
 // that asks a question would otherwise open box inside box). The server holds a bounded number
 // of connections, buffers a bounded number of bytes, drops a connection that has not completed
-// its message within a few seconds, and listens again when its socket is lost.
+// its message within a few seconds, and listens again when its socket is lost or its file is
+// replaced by anything else. When later starts cannot reach it, it says so on standard error.
 #include <QObject>
 #include <QTimer>
 
@@ -24,6 +25,8 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/FileSystem.h"
 
 namespace platform {
 class LocalStreamListener;
@@ -93,9 +96,13 @@ private:
     void deliverNext();
     void watch();
     bool listenAgain();
+    // True when the file at the socket path is the socket this server bound.
+    bool socketFileIsOurs() const;
 
     platform::LocalStreamListener* listener_;
     std::string socketPath_;
+    platform::FileInfo socketFile_; // the socket file as bound
+    bool unreachableReported_ = false;
     bool hasReceiver() const { return receiver_ || batchReceiver_; }
     std::function<void(const std::string&)> receiver_;
     std::function<void(const std::vector<std::string>&)> batchReceiver_;

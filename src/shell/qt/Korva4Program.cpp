@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStringList>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,8 +113,11 @@ struct InstanceSlot {
             break;
         }
         case InstanceRole::Alone:
-            std::fprintf(stderr, "KORVA: no private folder for the single-instance lock; "
-                                 "starting without it.\n");
+            std::fprintf(stderr,
+                         "KORVA: no private folder for the single-instance lock and socket (the "
+                         "runtime folder, the temporary folder and /tmp are missing, open to "
+                         "others or too long for a socket); starting without it, so later "
+                         "starts open windows of their own.\n");
             break;
         }
         return std::nullopt;
@@ -161,6 +165,28 @@ void showHandOverNotice(Tmain& window, const std::string& notice) {
         platform::ui().messageBox(platform::MessageKind::Information, notice, "",
                                   platform::buttons::OK);
     });
+}
+
+// A window manager that starts at the same moment as the program can drop the request that
+// maps the main window: the window then never reaches the screen and the program waits for
+// input it cannot get. While the window is meant to show and is still not on the screen, the
+// request is made again (hidden and shown), a few times, a little apart.
+void askAgainUntilMapped(QWidget& window) {
+    auto* retry = new QTimer(&window);
+    retry->setInterval(700);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(retry, &QTimer::timeout, &window, [&window, retry, tries] {
+        const QWindow* handle = window.windowHandle();
+        const bool wanted = window.isVisible() && !window.isMinimized();
+        if (!wanted || handle == nullptr || handle->isExposed() || ++*tries > 6) {
+            retry->stop();
+            retry->deleteLater();
+            return;
+        }
+        window.hide();
+        window.show();
+    });
+    retry->start();
 }
 
 } // namespace
@@ -285,6 +311,7 @@ int runKorva4(QApplication& app, const Korva4StartOptions& options) {
     window->holdCommandStates(false);
     if (options.mainWindowReady) options.mainWindowReady(*window);
     window->show();
+    if (!startsMinimised) askAgainUntilMapped(*window);
     showHandOverNotice(*window, instance.handOverNotice);
     Tmain* receiver = window.get();
     instance.server.setBatchReceiver(

@@ -236,8 +236,11 @@ void Tmain::FormCreate() {
     };
     LastAutoSaveTime = platform::currentLocalTime();
 
+    // Window placements live under the preferences' own key whatever identifier or profile the
+    // program was started with; nothing stored puts the window 20 pixels in from each edge.
     FormSaver = new TFormSaver(this);
-    FormSaver->setKey(userSettingsKey(ProgramId));
+    FormSaver->setKey(programSettingsKey());
+    FormSaver->setDefaultMargins(20, 20, 20, 20);
     FormSaver->Loaded();
 }
 

@@ -75,7 +75,17 @@ void Baselining(Tmain& window) {
     }
     const int32_t row = workspace.grid().Row();
     const int32_t column = workspace.grid().Col();
-    window.gridArea()->hide();
+    // The grid is hidden while the hub runs (its rows refer to records the set-up dialogs may
+    // replace), and a still picture of it stands in its place, so that the window behind the hub
+    // does not go blank.
+    QWidget* gridArea = window.gridArea();
+    QLabel still(gridArea->parentWidget());
+    still.setObjectName(QStringLiteral("gridStill"));
+    still.setPixmap(gridArea->grab());
+    still.setGeometry(gridArea->geometry());
+    still.show();
+    still.raise();
+    gridArea->hide();
     window.disableButtonPanel();
     // Ticks of the timer run on this thread: none is in progress here.
     const bool timerWasActive = window.mainTimer()->isActive();
@@ -89,6 +99,7 @@ void Baselining(Tmain& window) {
     workspace.recomputeAllElements();
     workspace.refresh(true);
     window.gridArea()->show();
+    still.hide();
     TGridControl& grid = workspace.grid();
     const int32_t newRow = row < grid.RowCount() ? row : 0;
     const int32_t newColumn = column < grid.ColCount() ? column : 0;
@@ -245,7 +256,7 @@ void registerMainWindowCommands(Tmain& window) {
                                          [] { ShowHelpGraphics(QApplication::activeWindow()); });
     workspace.services().provide<void()>(service::kApplyDisplayPreferences,
                                          [w] { ApplyDisplayPreferences(*w, true); });
-    setKeyboardHelpPlacementKey(userSettingsKey(window.ProgramId));
+    setKeyboardHelpPlacementKey(programSettingsKey());
 }
 
 void unregisterMainWindowCommands(Tmain& window) {

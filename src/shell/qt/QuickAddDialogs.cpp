@@ -1,6 +1,5 @@
 #include "shell/qt/QuickAddDialogs.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
@@ -12,12 +11,15 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
+#include "assessment/qt/PersonCombos.h"
 #include "controls/OptWarning.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/NumEdit.h"
@@ -256,8 +258,13 @@ TfrmNewProdRisk::TfrmNewProdRisk(TElement& element, int32_t group, int32_t categ
         list->setCurrentIndex(0);
     }
     colourField(PerformCBX);
-    PerformCBX->installEventFilter(this);
-    PerformCBX->lineEdit()->installEventFilter(this);
+    // The performer box follows the rules of every person box: validated once when it is
+    // left, its names filled when it is entered or opened, F5 and Alt+/ for the pick list.
+    PersonBoxWatch::Handlers performer;
+    performer.fillNames = [this] { fillPerformers(); };
+    performer.validate = [this] { return !validatePerformer(); };
+    performer.showPerson = [this] { pickPerformer(); };
+    performerBox_ = new PersonBoxWatch(PerformCBX, std::move(performer), true);
     if (group == 2) cbxProbability->setCurrentIndex(1);
 
     connect(edtName, &TCustomSpellCheckEdit::OnChange, this, &TfrmNewProdRisk::nameChanged);
@@ -356,16 +363,17 @@ bool TfrmNewProdRisk::eventFilter(QObject* watched, QEvent* event) {
             list->setCurrentIndex(0); // "(Unknown)" / "(unk)"
             return true;
         }
-        if ((watched == PerformCBX || watched == PerformCBX->lineEdit()) &&
-            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            !PerformCBX->view()->isVisible()) {
-            validatePerformer();
-            return true;
-        }
-    } else if (event->type() == QEvent::FocusOut && watched == PerformCBX->lineEdit()) {
-        if (!PerformCBX->view()->isVisible()) validatePerformer();
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TfrmNewProdRisk::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // The dialog opens ready for the name: active, with the caret in the name field.
+    if (!event->spontaneous()) {
+        activateWindow();
+        edtName->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TfrmNewProdRisk::keyPressEvent(QKeyEvent* event) {
@@ -374,6 +382,15 @@ void TfrmNewProdRisk::keyPressEvent(QKeyEvent* event) {
 
 void TfrmNewProdRisk::okClick() {
     if (!OKBtn->isEnabled()) return;
+    if (PerformCBX->hasFocus()) {
+        // F10 from the performer box leaves it: its name is validated first.
+        if (performerBox_->validate()) return;
+    } else if (performer_ == 0 && !PerformCBX->currentText().trimmed().isEmpty()) {
+        // The box was left with a name that was refused or whose record was cancelled: it
+        // was offered then, and the item is not saved without it.
+        PerformCBX->setFocus();
+        return;
+    }
     const std::string name = platform::toCp1252(edtName->textValue());
     if (itemNameExists(element_, group_, name)) {
         const std::string text =

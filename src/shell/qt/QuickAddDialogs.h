@@ -21,6 +21,7 @@ class TSpellCheckEdit;
 class TSpellCheckMemo;
 class TUintEdit;
 class MainWorkspace;
+class PersonBoxWatch;
 
 class TfrmNewProdRisk : public QDialog {
     Q_OBJECT
@@ -46,6 +47,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void nameChanged();
@@ -61,6 +63,7 @@ private:
     int32_t category_;
     uint32_t performer_ = 0;
     int32_t position_ = -1;
+    PersonBoxWatch* performerBox_ = nullptr; // child of PerformCBX
 };
 
 class TfrmNewRiskCategory : public QDialog {

@@ -20,7 +20,7 @@ constexpr QRgb kTransparentKey = qRgb(255, 0, 255);
 
 } // namespace
 
-QImage splashPicture() {
+QImage programPicture(bool starting) {
     QImage image(TSplashForm::kWidth, TSplashForm::kHeight, QImage::Format_RGB32);
     image.fill(kTransparentKey);
     QPainter painter(&image);
@@ -58,13 +58,19 @@ QImage splashPicture() {
         painter.fillRect(QRect(142 + i * 42, 240, 36, 14), levels[i]);
     }
 
-    QFont small(QStringLiteral("Arial"));
-    small.setPixelSize(13);
-    painter.setFont(small);
-    painter.setPen(QColor(0xC0, 0xC0, 0xC0));
-    painter.drawText(QRect(0, 300, image.width(), 24), Qt::AlignCenter,
-                     QStringLiteral("Starting..."));
+    if (starting) {
+        QFont small(QStringLiteral("Arial"));
+        small.setPixelSize(13);
+        painter.setFont(small);
+        painter.setPen(QColor(0xC0, 0xC0, 0xC0));
+        painter.drawText(QRect(0, 300, image.width(), 24), Qt::AlignCenter,
+                         QStringLiteral("Starting..."));
+    }
     return image;
+}
+
+QImage splashPicture() {
+    return programPicture(true);
 }
 
 QRegion RegionFromBitmap(const QImage& bitmap, int left, int top, int right, int bottom) {

@@ -60,5 +60,8 @@ QRegion RegionFromBitmap(const QImage& bitmap, int left, int top, int right, int
 // The splash picture, 404 x 370, drawn by the program itself: a rounded card on the colour of
 // its bottom-left corner, which the window shape leaves out.
 QImage splashPicture();
+// The same card, with the "Starting..." line only when `starting` (the About box shows it
+// without).
+QImage programPicture(bool starting);
 
 } // namespace korva

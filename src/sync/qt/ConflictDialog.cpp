@@ -127,6 +127,9 @@ TfrmResolveConflict::TfrmResolveConflict(TElement& element, uint32_t objectId, s
     edtNewString->setMaxLength(256);
     mmoNew = new QPlainTextEdit(this);
     dtpNewDate = new TASDateTimePickerEx(this);
+    // The date offered here may be any the element holds, not only those the editors take.
+    dtpNewDate->setDayRange(static_cast<int32_t>(QDate(1752, 9, 14).toJulianDay()),
+                            static_cast<int32_t>(QDate(9999, 12, 31).toJulianDay()));
     cbxNewListItem = new QComboBox(this);
     ledPartial = new TLEDBlock(this);
     ledPartial->setLEDCount(10);

@@ -1,9 +1,31 @@
 #include "sync/qt/SslTransport.h"
 
 #include "platform/LoadableModule.h"
-#include "update/modules/NetworkModule.h"
+#include "platform/NetworkApi.h"
 
 namespace korva {
+
+namespace {
+
+TransportStatus statusOf(platform::TlsStream::Status status) {
+    switch (status) {
+    case platform::TlsStream::Status::Ok:
+        return TransportStatus::Ok;
+    case platform::TlsStream::Status::TlsUnavailable:
+        return TransportStatus::TlsUnavailable;
+    case platform::TlsStream::Status::NotVerified:
+        return TransportStatus::NotVerified;
+    case platform::TlsStream::Status::Failed:
+        return TransportStatus::Failed;
+    case platform::TlsStream::Status::TimedOut:
+        return TransportStatus::TimedOut;
+    case platform::TlsStream::Status::Closed:
+        return TransportStatus::Closed;
+    }
+    return TransportStatus::Failed;
+}
+
+} // namespace
 
 SslTransport::SslTransport(std::string caFile) : caFile_(std::move(caFile)) {}
 
@@ -12,16 +34,17 @@ SslTransport::~SslTransport() = default;
 TransportStatus SslTransport::open(const std::string& host, uint16_t port, bool ipv6) {
     if (!socket_) {
         std::string error;
-        const NetworkApi* api = platform::loadModule<NetworkApi>("network", error);
+        const platform::NetworkApi* api =
+            platform::loadModule<platform::NetworkApi>("network", error);
         if (!api) {
             error_ = platform::moduleFailureText("Connecting to the element server", error);
             return TransportStatus::TlsUnavailable;
         }
-        socket_ = api->tlsTransport(caFile_);
+        socket_ = api->tlsStream(caFile_);
         socket_->setReadTimeout(timeoutMs_);
     }
     error_.clear();
-    return socket_->open(host, port, ipv6);
+    return statusOf(socket_->open(host, port, ipv6));
 }
 
 bool SslTransport::isOpen() const {

@@ -4,7 +4,7 @@
 // one is named) together with the host name. Verification errors are never ignored: a server
 // that cannot be verified is not talked to.
 //
-// The socket itself lives in the network module (update/modules/NetworkModule.h), loaded at the
+// The socket itself lives in the network module (platform/NetworkApi.h), loaded at the
 // first open. When the module cannot be loaded, open answers TlsUnavailable and lastError()
 // gives the message for it.
 //
@@ -14,6 +14,10 @@
 #include <string>
 
 #include "sync/Transport.h"
+
+namespace platform {
+class TlsStream;
+} // namespace platform
 
 namespace korva {
 
@@ -32,8 +36,8 @@ public:
 
 private:
     std::string caFile_;
-    std::unique_ptr<Transport> socket_; // made by the module at the first open
-    std::string error_;                 // why the module could not be loaded
+    std::unique_ptr<platform::TlsStream> socket_; // made by the module at the first open
+    std::string error_;                           // why the module could not be loaded
     int32_t timeoutMs_ = 12000;
 };
 

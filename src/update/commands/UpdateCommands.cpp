@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 namespace korva {
 
@@ -64,7 +65,6 @@ void explainUnavailable(CommandRegistry& commands) {
             : "Updates need the update description file " + descriptionFileName() +
                   " beside the program; there is none.";
     commands.setHint(command::kCheckForUpdates, why);
-    commands.setHint(command::kTestUpdateCheck, why);
 }
 
 void markUnavailable(UpdateCommandState& state, CommandRegistry& commands) {
@@ -128,6 +128,20 @@ void checkFromMenu(UpdateCommandState& commandState, bool showStatus, QWidget* m
     }
 }
 
+// The test mode's TEST button: the check without the status box, and its bare state code.
+// It also runs without a description file (the code then says so), for the tester's sake; a
+// program file it installed is put in place when the program ends, as after the menu's check.
+void testCheck(UpdateCommandState& commandState) {
+    uint8_t state = 0;
+    {
+        const RunningCheck running(commandState);
+        state = CheckForUpdates(false);
+    }
+    if (state == updatestate::kInstalledProgramWaiting) commandState.pending = true;
+    platform::ui().messageBox(platform::MessageKind::Information, "res = " + std::to_string(state),
+                              "", platform::buttons::OK);
+}
+
 } // namespace
 
 void registerUpdate(Workspace& workspace, UpdateCommandHost host) {
@@ -144,9 +158,8 @@ void registerUpdate(Workspace& workspace, UpdateCommandHost host) {
     commands.add({.id = std::string(command::kTestUpdateCheck),
                   .caption = "TEST",
                   .hint = "Check for updates without showing the status",
-                  .enabled = enabled,
-                  .handler = [state, mainWindow,
-                              &commands] { checkFromMenu(*state, false, mainWindow, commands); },
+                  .enabled = [state](const Workspace&) { return !state->running; },
+                  .handler = [state] { testCheck(*state); },
                   .visible = [testMode = std::move(host.testMode)](
                                  const Workspace&) { return testMode && testMode(); }});
     descriptionFileFound(*state, commands);

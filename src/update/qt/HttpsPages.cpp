@@ -1,10 +1,10 @@
 #include "update/qt/HttpsPages.h"
 
 #include "platform/LoadableModule.h"
+#include "platform/NetworkApi.h"
 #include "platform/Registry.h"
 #include "update/UpdateSchedule.h"
 #include "update/UpdateTexts.h"
-#include "update/modules/NetworkModule.h"
 
 #include <algorithm>
 
@@ -34,18 +34,47 @@ std::string plainHttpRefusal(const std::string& address) {
 namespace {
 
 // The network module's table; null with `failure` set to the message when it cannot be loaded.
-const NetworkApi* networkModule(std::string& failure) {
+const platform::NetworkApi* networkModule(std::string& failure) {
     std::string error;
-    const NetworkApi* api = platform::loadModule<NetworkApi>("network", error);
+    const platform::NetworkApi* api = platform::loadModule<platform::NetworkApi>("network", error);
     if (!api) failure = platform::moduleFailureText("Fetching updates", error);
     return api;
 }
 
-HttpsOptions optionsOf(const UpdateNetworkSettings& settings,
-                       const std::function<bool()>& cancelled) {
+platform::HttpsOptions optionsOf(const UpdateNetworkSettings& settings,
+                                 const std::function<bool()>& cancelled) {
+    platform::HttpsOptions options;
+    options.caFile = settings.caFile.toStdString();
+    options.timeoutMs = settings.timeoutMs;
+    options.noAnswer = noAnswerText(settings.timeoutMs);
     // The source's own `cancelled` may be set or replaced after the first request.
-    return {settings, noAnswerText(settings.timeoutMs),
-            [&cancelled] { return cancelled && cancelled(); }};
+    options.cancelled = [&cancelled] { return cancelled && cancelled(); };
+    options.maxPageBytes = HttpsPageSource::kMaxPageBytes;
+    return options;
+}
+
+FileSource::Reply replyOf(platform::HttpsReply reply) {
+    FileSource::Reply result;
+    result.ok = reply.ok;
+    result.status = reply.status;
+    result.length = reply.length;
+    result.total = reply.total;
+    result.rangeStart = reply.rangeStart;
+    result.error = std::move(reply.error);
+    result.tooLarge = reply.tooLarge;
+    return result;
+}
+
+PageSource::Page::Status statusOf(platform::HttpsPage::Status status) {
+    switch (status) {
+    case platform::HttpsPage::Status::Ok:
+        return PageSource::Page::Status::Ok;
+    case platform::HttpsPage::Status::NoServer:
+        return PageSource::Page::Status::NoServer;
+    case platform::HttpsPage::Status::Failed:
+        break;
+    }
+    return PageSource::Page::Status::Failed;
 }
 
 } // namespace
@@ -58,22 +87,23 @@ PageSource::Page HttpsPageSource::load(const std::string& address) {
     if (!isHttpsAddress(address)) return {Page::Status::Failed, {}, plainHttpRefusal(address)};
     if (!pages_) {
         std::string failure;
-        const NetworkApi* api = networkModule(failure);
+        const platform::NetworkApi* api = networkModule(failure);
         if (!api) return {Page::Status::Failed, {}, failure};
-        pages_ = api->pageSource(optionsOf(settings_, cancelled));
+        pages_ = api->pages(optionsOf(settings_, cancelled));
     }
-    return pages_->load(address);
+    platform::HttpsPage page = pages_->load(address);
+    return {statusOf(page.status), std::move(page.text), std::move(page.error)};
 }
 
 HttpsFileSource::HttpsFileSource(UpdateNetworkSettings settings) : settings_(std::move(settings)) {}
 
 HttpsFileSource::~HttpsFileSource() = default;
 
-FileSource* HttpsFileSource::files(std::string& failure) {
+platform::HttpsFiles* HttpsFileSource::files(std::string& failure) {
     if (!files_) {
-        const NetworkApi* api = networkModule(failure);
+        const platform::NetworkApi* api = networkModule(failure);
         if (!api) return nullptr;
-        files_ = api->fileSource(optionsOf(settings_, cancelled));
+        files_ = api->files(optionsOf(settings_, cancelled));
     }
     return files_.get();
 }
@@ -84,8 +114,8 @@ FileSource::Reply HttpsFileSource::head(const std::string& address, int64_t from
         result.error = plainHttpRefusal(address);
         return result;
     }
-    FileSource* source = files(result.error);
-    return source ? source->head(address, from) : result;
+    platform::HttpsFiles* source = files(result.error);
+    return source ? replyOf(source->head(address, from)) : result;
 }
 
 FileSource::Reply HttpsFileSource::get(const std::string& address, int64_t from, std::string& body,
@@ -97,8 +127,8 @@ FileSource::Reply HttpsFileSource::get(const std::string& address, int64_t from,
         result.error = plainHttpRefusal(address);
         return result;
     }
-    FileSource* source = files(result.error);
-    return source ? source->get(address, from, body, progress, limit) : result;
+    platform::HttpsFiles* source = files(result.error);
+    return source ? replyOf(source->get(address, from, body, progress, limit)) : result;
 }
 
 } // namespace korva

@@ -3,7 +3,7 @@
 // the system's trust store or the CA file the settings name; a certificate failure is never
 // ignored. Plain-http addresses are refused, and redirects are followed only to https.
 //
-// The transfers themselves live in the network module (update/modules/NetworkModule.h), loaded
+// The transfers themselves live in the network module (platform/NetworkApi.h), loaded
 // at a source's first request. When the module cannot be loaded, the request fails with the
 // message for it.
 #include "update/ChunkDownload.h"
@@ -14,6 +14,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+namespace platform {
+class HttpsPages;
+class HttpsFiles;
+} // namespace platform
 
 namespace korva {
 
@@ -49,7 +54,7 @@ public:
 
 private:
     UpdateNetworkSettings settings_;
-    std::unique_ptr<PageSource> pages_; // made by the module at the first load
+    std::unique_ptr<platform::HttpsPages> pages_; // made by the module at the first load
 };
 
 // Whole files by HEAD and ranged GET over the same verified HTTPS, with the client headers the
@@ -69,10 +74,10 @@ public:
 private:
     // The module's source, made at the first request; null with `failure` set when the module
     // cannot be loaded.
-    FileSource* files(std::string& failure);
+    platform::HttpsFiles* files(std::string& failure);
 
     UpdateNetworkSettings settings_;
-    std::unique_ptr<FileSource> files_;
+    std::unique_ptr<platform::HttpsFiles> files_;
 };
 
 } // namespace korva

@@ -22,7 +22,7 @@ if [ "${1:-}" = "--inner" ]; then
 
   start_korva4 "$korva4" "$work" "$work/plan.K4e"
   # B-01 is the first product risk of the middle column of the grid.
-  xdotool mousemove 590 137 click --repeat 2 --delay 80 1
+  xdotool mousemove --window "$main" 590 137 click --repeat 2 --delay 80 1
   editor="$(window "Edit Product Risk")"
   focus "$editor"
   shot editor

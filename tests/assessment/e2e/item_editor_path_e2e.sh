@@ -19,7 +19,7 @@ if [ "${1:-}" = "--inner" ]; then
 
   start_korva4 "$korva4" "$work" "$work/plan.K4e" 600
   # A-01 stands on the fourth row under the element in the grid's first column.
-  xdotool mousemove 214 153 click --repeat 2 --delay 80 1
+  xdotool mousemove --window "$main" 214 153 click --repeat 2 --delay 80 1
   editor="$(window "Edit Process Risk")"
   focus "$editor"
   shot a01

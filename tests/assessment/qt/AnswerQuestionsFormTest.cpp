@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -23,6 +25,7 @@
 #include "assessment/qt/AnswerQuestionsForm.h"
 #include "assessment/qt/EditActionForm.h"
 #include "controls/OptWarning.h"
+#include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/HelpInfo.h"
 #include "controls/qt/LedBlock.h"
 #include "controls/qt/NumEdit.h"
@@ -30,6 +33,7 @@
 #include "controls/qt/Tdrawp.h"
 #include "fixtures/ElementFixtures.h"
 #include "model/DemoProgramme.h"
+#include "model/DueDates.h"
 #include "model/ModelState.h"
 #include "model/References.h"
 #include "model/Settings.h"
@@ -420,6 +424,44 @@ TEST_F(AnswerFormTest, FSevenOpensTheQuestionsActionListWhereInsAddsAnAction) {
     EXPECT_TRUE(found);
 }
 
+// A next action due after the dates the field takes (from a file made elsewhere) is shown as it
+// is, and a key released in the field leaves it as it was.
+TEST_F(AnswerFormTest, ADueDateOutsideTheFieldsDatesIsShownAndKept) {
+    TElement& element = openDemo();
+    // The first question of the demonstration element that has an action.
+    TTemplate* first = nullptr;
+    TQuestion* question = nullptr;
+    int32_t number = 0;
+    for (int32_t t = 0; question == nullptr && t < element.riskTypes[0].itemCount; ++t) {
+        TTemplate* item = asTemplate(element.riskTypes[0].items.Get(t));
+        for (int32_t k = 0; item != nullptr && k < item->questionCount; ++k) {
+            TQuestion* candidate = templateQuestion(element.riskTypes[0], *item, k);
+            if (candidate != nullptr && candidate->actions.count > 0) {
+                first = item;
+                question = candidate;
+                number = k + 1;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(question, nullptr);
+    TActionItem& action = *question->actions.items[0];
+    action.completed = 0;
+    const int32_t due = kDateFieldMaxDay + 400;
+    action.dueDate = due;
+    for (int32_t i = 1; i < question->actions.count; ++i)
+        question->actions.items[static_cast<size_t>(i)]->completed = TodayJulian();
+    FindNextDueAction(question->actions);
+    ASSERT_EQ(question->actions.nextDueDate, due);
+    Run(element, first->catIndex, first->idnum, number, false, [&](TfrmAnswerQues& form) {
+        EXPECT_EQ(form.dtpDueDate->Udate(), due);
+        form.dtpDueDate->setFocus();
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(form.dtpDueDate, &release);
+    });
+    EXPECT_EQ(action.dueDate, due);
+}
+
 TEST_F(AnswerFormTest, AClassifiedElementShowsTheClassificationField) {
     classifiedProcessing = true;
     TElementShape shape;
@@ -502,6 +544,35 @@ TEST_F(AnswerFormTest, AltAndTheRoleLetterShowsTheRoleHolder) {
         EXPECT_EQ(ui.calls().size(), messages); // no look-up was started
         EXPECT_TRUE(form.isVisible());
     });
+}
+
+// Each Alt letter of the window belongs to one control: the look-up buttons give way to the
+// captions of the fields and the roles' letters (Alt+N stays with "Next Action", Alt+V with
+// the approver).
+TEST_F(AnswerFormTest, EveryAltLetterOfTheWindowBelongsToOneControl) {
+    TElement& element = openDemo();
+    TTemplate* first = asTemplate(element.riskTypes[0].items.Get(0));
+    ASSERT_NE(first, nullptr);
+    Run(element, first->catIndex, first->idnum, 1, false, [&](TfrmAnswerQues& form) {
+        std::map<int, QStringList> owners;
+        const auto own = [&](const QWidget* control, const QString& text) {
+            const QKeySequence letter = QKeySequence::mnemonic(text);
+            if (!letter.isEmpty()) owners[letter[0].key()] << control->objectName();
+        };
+        for (const QLabel* label : form.findChildren<QLabel*>())
+            if (label->buddy() != nullptr) own(label, label->text());
+        for (const QAbstractButton* button : form.findChildren<QAbstractButton*>())
+            own(button, button->text());
+        for (const auto& [key, names] : owners)
+            EXPECT_EQ(names.size(), 1) << QKeySequence(key).toString().toStdString() << ": "
+                                       << names.join(u' ').toStdString();
+        EXPECT_EQ(owners[Qt::Key_N].join(u' ').toStdString(), "lblNextAction");
+        EXPECT_EQ(form.VQbtn->text().remove(u'&'), QStringLiteral("Veltrum"));
+        EXPECT_EQ(form.NDbtn->text().remove(u'&'), QStringLiteral("NRX Database"));
+        EXPECT_FALSE(QKeySequence::mnemonic(form.VQbtn->text()).isEmpty());
+        EXPECT_FALSE(QKeySequence::mnemonic(form.NDbtn->text()).isEmpty());
+    });
+    EXPECT_TRUE(ranSteps);
 }
 
 TEST_F(AnswerFormTest, TheResponseComboSwapsYesAndNoForNegativePolarity) {

@@ -1,11 +1,13 @@
 // The Edit Product Risks window on the offscreen platform: opened modally on a product risk or
 // problem of the demonstration element, driven by keys and control changes from inside its
 // modal loop, and closed with F10.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
@@ -31,6 +33,8 @@
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
+#include "setup/PersonRecord.h"
+#include "setup/qt/PersonRecordForm.h"
 
 using namespace korva;
 
@@ -206,6 +210,81 @@ TEST_F(EditProdRisksFormTest, ActionListCompletionMovesTheRatingsAndTheLevel) {
     EXPECT_EQ(risk->level, kLevelLow);
     EXPECT_EQ(risk->lastUpdate, TodayJulian());
     EXPECT_NE(element.modified, 0);
+}
+
+// The program's "Edit Personnel Record" box, accepted as soon as it is the active modal
+// window; every box that comes up is counted.
+struct AcceptedRecordBoxes {
+    int shown = 0;
+    QPointer<QWidget> last;
+    QTimer timer;
+
+    AcceptedRecordBoxes() {
+        installPersonRecordEditor();
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<TEditPersonRecForm*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible()) return;
+            if (last != box) ++shown;
+            last = box;
+            box->OKBtn->click();
+        });
+        timer.start();
+    }
+    ~AcceptedRecordBoxes() { setPersonRecordEditor({}); }
+};
+
+// A new name typed into a person box is offered for the personnel list once, whichever key
+// moves on from the box: the record box taking the focus from the editor is no second leaving.
+TEST_F(EditProdRisksFormTest, ANewNameInAPersonBoxIsOfferedOnceByTheKeyThatMovesOn) {
+    for (const int key : {int(Qt::Key_PageDown), int(Qt::Key_F10)}) {
+        SCOPED_TRACE(key == Qt::Key_F10 ? "F10" : "PgDn");
+        TElement& element = openDemo();
+        TProdRisk* first = asProdRisk(element.riskTypes[1].items.Get(0));
+        ASSERT_NE(first, nullptr);
+        const int32_t persons = element.personnelCount;
+        AcceptedRecordBoxes boxes;
+        Run(element, 1, first->catIndex, first->idnum, [&](TfrmEditProdRisks& form) {
+            form.activateWindow();
+            for (int i = 0; i < 100 && !form.isActiveWindow(); ++i) QApplication::processEvents();
+            form.PerformCBX->setFocus();
+            form.PerformCBX->setEditText(QStringLiteral("Quinn Newcomer"));
+            Key(form, key);
+        });
+        EXPECT_EQ(boxes.shown, 1);
+        ASSERT_EQ(element.personnelCount, persons + 1);
+        EXPECT_EQ(element.personnel.Get(persons)->name, "Quinn Newcomer");
+        EXPECT_EQ(first->perform, element.personnel.Get(persons)->objectId);
+        DestroyForm();
+    }
+}
+
+// A person box that keeps the focus while the editor moves to the next item offers its names
+// to F4 and to a click on its arrow: opening the list fills it.
+TEST_F(EditProdRisksFormTest, APersonBoxThatKeptTheFocusOpensItsListAfterPgDn) {
+    TElement& element = openDemo();
+    TProdRisk* first = asProdRisk(element.riskTypes[1].items.Get(0));
+    ASSERT_NE(first, nullptr);
+    Run(element, 1, first->catIndex, first->idnum, [&](TfrmEditProdRisks& form) {
+        form.activateWindow();
+        for (int i = 0; i < 100 && !form.isActiveWindow(); ++i) QApplication::processEvents();
+        form.MonitorCBX->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), form.MonitorCBX);
+        Key(form, Qt::Key_PageDown);
+        ASSERT_EQ(QApplication::focusWidget(), form.MonitorCBX);
+        const QString shown = form.MonitorCBX->currentText();
+        Key(form, Qt::Key_F4);
+        EXPECT_TRUE(form.MonitorCBX->view()->isVisible());
+        EXPECT_GT(form.MonitorCBX->count(), 1);
+        EXPECT_EQ(form.MonitorCBX->currentText(), shown);
+        form.MonitorCBX->hidePopup();
+        Key(form, Qt::Key_PageDown);
+        Key(form, Qt::Key_Down, Qt::AltModifier);
+        EXPECT_TRUE(form.MonitorCBX->view()->isVisible());
+        EXPECT_GT(form.MonitorCBX->count(), 1);
+        form.MonitorCBX->hidePopup();
+    });
+    EXPECT_TRUE(ranSteps);
 }
 
 TEST_F(EditProdRisksFormTest, GroupWithoutItemsShowsNothing) {

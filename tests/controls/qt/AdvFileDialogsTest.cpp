@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -453,4 +454,100 @@ TEST_F(DialogsTest, IconsAndTypesComeFromNamesNeverFromReadingTheFiles) {
     EXPECT_FALSE(dlg.Execute());
     EXPECT_EQ(listedType, "File");
     EXPECT_EQ(completedType, "File");
+}
+
+namespace {
+
+// Clicks the item of this name in the view the dialog shows, as the mouse does.
+void clickItem(TAdvDialogForm& f, const QString& name) {
+    auto* view = qobject_cast<QAbstractItemView*>(f.views->currentWidget());
+    ASSERT_NE(view, nullptr);
+    const QModelIndexList found = view->model()->match(
+        view->model()->index(0, 0, view->rootIndex()), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name.toStdString();
+    view->scrollTo(found.front());
+    const QRect rect = view->visualRect(found.front());
+    ASSERT_FALSE(rect.isEmpty()) << name.toStdString();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+} // namespace
+
+// A click picks a file or a folder alike in every view: the selection that decides the result
+// is the same whichever way the list is drawn.
+TEST_F(DialogsTest, AClickedItemIsTheChoiceInEveryView) {
+    for (TViewStyleEx style : {vsxIcon, vsxSmallIcon, vsxList, vsxReport, vsxThumbs}) {
+        SCOPED_TRACE(style);
+        TAdvOpenDialog open;
+        open.setFilter("All files (*.*)|*.*");
+        open.InitialDir = w;
+        open.ViewStyle = style;
+        whenDialogShown([&](TAdvDialogForm& f) {
+            if (style == vsxReport) {
+                // Size, Type and Date each as wide as their entries, not squeezed by the name.
+                for (int column = 1; column < 4; ++column)
+                    EXPECT_GE(
+                        f.veDetails->columnWidth(column),
+                        static_cast<QAbstractItemView*>(f.veDetails)->sizeHintForColumn(column))
+                        << column;
+            }
+            clickItem(f, "plan.txt");
+            EXPECT_EQ(f.edtFileName->text(), "plan.txt");
+            EXPECT_TRUE(f.OKBtn->isEnabled());
+            EXPECT_EQ(f.selectedItems().size(), 1u);
+            f.OKBtn->click();
+        });
+        ASSERT_TRUE(open.Execute());
+        EXPECT_EQ(open.FileName, w / "plan.txt");
+
+        TAdvSaveDialog save;
+        save.setFilter("All files (*.*)|*.*");
+        save.InitialDir = w;
+        save.ViewStyle = style;
+        whenDialogShown([&](TAdvDialogForm& f) {
+            clickItem(f, "notes.wgt");
+            EXPECT_EQ(f.edtFileName->text(), "notes.wgt");
+            EXPECT_TRUE(f.OKBtn->isEnabled());
+            f.OKBtn->click();
+        });
+        ASSERT_TRUE(save.Execute());
+        EXPECT_EQ(save.FileName, w / "notes.wgt");
+
+        // The folder dialog keeps the view style it stored; set it in the form.
+        TAdvGetDirDialog dir;
+        dir.Directory = w / "offline";
+        whenDialogShown([&](TAdvDialogForm& f) {
+            f.setViewStyle(style);
+            clickItem(f, "sub");
+            EXPECT_EQ(f.edtFileName->text(), q(w / "sub"));
+            f.OKBtn->click();
+        });
+        ASSERT_TRUE(dir.Execute());
+        EXPECT_EQ(dir.Directory, w / "sub");
+    }
+}
+
+// Return in the list of completions takes the name and goes on at once: one Return reaches a
+// typed folder.
+TEST_F(DialogsTest, OneReturnInTheCompletionListOpensTheTypedFolder) {
+    TAdvOpenDialog dlg;
+    dlg.InitialDir = w;
+    whenDialogShown([&](TAdvDialogForm& f) {
+        f.activateWindow();
+        f.edtFileName->setFocus();
+        // The completions of a folder are read in the background: have them read, as they
+        // are by the time a user has typed a few letters.
+        QCompleter* completer = f.cbFileName->completer();
+        auto* names = qobject_cast<QFileSystemModel*>(completer->model());
+        ASSERT_NE(names, nullptr);
+        names->fetchMore(names->index(q(w)));
+        waitFor([&] { return names->rowCount(names->index(q(w))) > 0; });
+        QTest::keyClicks(f.edtFileName, "sub");
+        QAbstractItemView* popup = completer->popup();
+        ASSERT_TRUE(waitFor([popup] { return popup->isVisible(); }));
+        QTest::keyClick(popup, Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return f.currentFolder() == w / "sub"; }));
+        EXPECT_TRUE(f.isVisible());
+    });
+    EXPECT_FALSE(dlg.Execute());
 }

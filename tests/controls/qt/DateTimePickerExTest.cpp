@@ -95,6 +95,15 @@ TEST_F(DatePickerTest, OutOfRangeWritesAreIgnored) {
     EXPECT_EQ(seen.size(), 2u); // the two real changes only
 }
 
+// A field no form gave a range takes the dates every form's fields take, and no later one.
+TEST(DatePickerRange, AFieldStartsWithTheFormsRange) {
+    TASDateTimePickerEx fresh;
+    EXPECT_EQ(fresh.MinDay(), kDateFieldMinDay);
+    EXPECT_EQ(fresh.MaxDay(), kDateFieldMaxDay);
+    fresh.setUdate(kDateFieldMaxDay + 3);
+    EXPECT_EQ(fresh.Udate(), 0);
+}
+
 TEST_F(DatePickerTest, OnChangeOncePerValueNeverWhileLoadingAndBlankBeforeItFires) {
     const int32_t day = EncodeJulian(2010, 1, 15);
     field.setLoading(true);

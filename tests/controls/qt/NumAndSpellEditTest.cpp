@@ -141,6 +141,25 @@ TEST(SpellEditWidget, KeysThatNeverReachTheText) {
     EXPECT_EQ(name.toPlainText(), "abc");
 }
 
+// A field on a form that does not take Ctrl+A itself: the field selects its whole text, so
+// what is typed next replaces it.
+TEST(SpellEditWidget, CtrlASelectsTheWholeTextSoTypingReplacesIt) {
+    auto checker = tinyChecker();
+    QWidget form;
+    auto* name = new TSpellCheckEdit(&form, checker.get());
+    auto* memo = new TSpellCheckMemo(&form, checker.get());
+    form.show();
+    for (TCustomSpellCheckEdit* edit :
+         {static_cast<TCustomSpellCheckEdit*>(name), static_cast<TCustomSpellCheckEdit*>(memo)}) {
+        edit->setFocus();
+        edit->setTextValue(QStringLiteral("old text\nsecond"));
+        Type(edit, Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+        EXPECT_EQ(edit->textCursor().selectedText().size(), edit->toPlainText().size());
+        Type(edit, Qt::Key_X, QStringLiteral("x"));
+        EXPECT_EQ(edit->toPlainText(), QStringLiteral("x"));
+    }
+}
+
 TEST(SpellEditWidget, UnknownWordsAreUnderlinedAndOfferedForTheDictionary) {
     auto checker = tinyChecker();
     TSpellCheckMemo memo(nullptr, checker.get());

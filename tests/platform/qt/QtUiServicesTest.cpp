@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "support/ModalDialogs.h"
 
 using namespace platform;
@@ -67,6 +70,38 @@ TEST(QtUiServices, MessageBoxMapsEachClickedButtonAndEscape) {
     EXPECT_EQ(services.messageBox(MessageKind::Error, "x", "y", buttons::AbortRetryIgnore),
               idAbort);
     EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+// The buttons stand left to right in the order the messages name them, as the overdue
+// check's question names "Yes, No, No to All, Yes to All".
+TEST(QtUiServices, MessageBoxButtonsStandInTheOrderTheMessagesNameThem) {
+    QtUiServices services;
+    struct Case {
+        MessageButtons set;
+        std::vector<QMessageBox::StandardButton> order;
+    };
+    for (const Case& c :
+         {Case{buttons::Yes | buttons::No | buttons::NoToAll | buttons::YesToAll,
+               {QMessageBox::Yes, QMessageBox::No, QMessageBox::NoToAll, QMessageBox::YesToAll}},
+          Case{buttons::YesNoCancel, {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}},
+          Case{buttons::OKCancel, {QMessageBox::Ok, QMessageBox::Cancel}}}) {
+        std::vector<int> lefts;
+        testui::whenModalShown([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            for (QMessageBox::StandardButton button : c.order)
+                lefts.push_back(box->button(button)->mapTo(box, QPoint(0, 0)).x());
+            box->button(c.order.back())->click();
+        });
+        services.messageBox(MessageKind::Warning,
+                            "Change status of TBD templates that have passed their start or "
+                            "begin-activity dates ?",
+                            "", c.set);
+        ASSERT_EQ(lefts.size(), c.order.size());
+        EXPECT_TRUE(std::is_sorted(lefts.begin(), lefts.end()) &&
+                    std::adjacent_find(lefts.begin(), lefts.end()) == lefts.end())
+            << c.set;
+    }
 }
 
 TEST(QtUiServices, PasswordBoxIsMaskedAndConvertsTheTypedText) {

@@ -7,6 +7,14 @@ set -euo pipefail
 if [ "${1:-}" = "--inner" ]; then
   shift
   launch="$1" korva="$2" shots="${3:-}"
+  # Korva4's folder and the reader's, each a copy of its own, the one's link to the reader
+  # leading to the other.
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  . "$(dirname "$(realpath "$0")")/window_helpers.sh"
+  korva="$(dirname "$(program_copy "$korva/korva4" "$work")")"
+  reader="$(veltrum_copy "$korva/veltrum" "$work")"
+  ln -sfn "$reader" "$korva/veltrum"
   "$launch" "$korva" "The Main Window"
   wid=""
   for _ in $(seq 1 120); do
@@ -25,7 +33,12 @@ if [ "${1:-}" = "--inner" ]; then
     import -window root "$shots/veltrum-help-end-to-end.png"
   fi
   pid="$(xprop -id "$wid" _NET_WM_PID | awk '{print $3}')"
+  exe="$(readlink "/proc/$pid/exe" 2> /dev/null || true)"
   [ -n "$pid" ] && kill "$pid"
+  case "$exe" in
+    "$work"/*) ;;
+    *) echo "the reader ran from $exe, not from the walk's copy"; exit 1 ;;
+  esac
   exit 0
 fi
 . "$(dirname "$0")/virtual_display.sh"

@@ -9,6 +9,8 @@ if [ "${1:-}" = "--inner" ]; then
   shift
   veltrum="$1" book="$2" shots="${3:-}"
   work="$(mktemp -d)"
+  . "$(dirname "$0")/window_helpers.sh"
+  veltrum="$(veltrum_copy "$veltrum" "$work")"
   "$veltrum" "open=$book" nosplash > "$work/veltrum.log" 2>&1 &
   pid=$!
   trap 'kill "$pid" 2> /dev/null || true; rm -rf "$work"' EXIT

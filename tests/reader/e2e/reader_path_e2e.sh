@@ -13,6 +13,8 @@ if [ "${1:-}" = "--inner" ]; then
   veltrum="$1" book="$2" shots="${3:-}"
   work="$(mktemp -d)"
   export HOME="$work"
+  . "$(dirname "$(realpath "$0")")/window_helpers.sh"
+  veltrum="$(veltrum_copy "$veltrum" "$work")"
   cd "$work"
   mkdir -p lib
   cp "$book" lib/guide.hb4

@@ -7,6 +7,9 @@
 #   program_copy <program> <folder>
 #                          copies the program's folder into <folder>/korva4-program (once) and
 #                          prints the path of the program in the copy
+#   veltrum_copy <veltrum> <folder>
+#                          copies Veltrum's folder (its help folder included) into
+#                          <folder>/veltrum-program (once) and prints the path of the reader there
 #   start_korva4 <program> <folder> <element> [x]
 #                          starts a copy of Korva4 (program_copy) in the folder on the element
 #                          (pid: its process id), waits for its main window (main: its id) and
@@ -60,6 +63,27 @@ program_copy() {
         ln "$file" "$into/$name" 2> /dev/null || cp "$file" "$into/$name"
       else
         cp -P "$file" "$into/$name"
+      fi
+    done
+  fi
+  echo "$into/$(basename "$program")"
+}
+# The reader finds its books, help and loadable parts beside itself as well, and walks run their
+# own copy of its folder for the same reasons; the build's own folders below it (CMake's and
+# moc's) are left out.
+veltrum_copy() {
+  local program source into="$2/veltrum-program" file name
+  program="$(realpath "$1")"
+  source="$(dirname "$program")"
+  if [ ! -d "$into" ]; then
+    mkdir -p "$into"
+    for file in "$source"/*; do
+      name="$(basename "$file")"
+      case "$name" in CMakeFiles | *_autogen | cmake_install.cmake) continue ;; esac
+      if [ "$file" = "$program" ]; then
+        ln "$file" "$into/$name" 2> /dev/null || cp "$file" "$into/$name"
+      else
+        cp -R -P "$file" "$into/$name"
       fi
     done
   fi

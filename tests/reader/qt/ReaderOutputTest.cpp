@@ -372,7 +372,13 @@ TEST_F(ReaderOutputTest, PrintingToPdfProposesAFileAndWorksAgainAfterAFailure) {
         return 0;
     };
     window->clickContentNode(2); // Fire Doors
-    window->printOrExport(output::Print);
+    {
+        // The documents folder is made through the file-system seam.
+        platform::FaultyFileSystem seam(platform::fileSystem());
+        platform::ScopedFileSystem scoped(seam);
+        window->printOrExport(output::Print);
+        EXPECT_GE(seam.folders, 1);
+    }
     EXPECT_EQ(proposed.toStdString(), documents + "/Fire Doors.pdf");
     EXPECT_TRUE(proposedFolderExists);
     EXPECT_TRUE(files::fileExists(platform::NativePath(documents + "/Fire Doors.pdf")))
@@ -517,7 +523,20 @@ TEST_F(ReaderOutputTest, CurrentModuleScopeRefusesLockedAndMissingSelections) {
 }
 
 TEST_F(ReaderOutputTest, ExportWritesOneFileWithPicturesAndReportsFailures) {
+    const std::string documents = dir + "home/Documents";
+    ASSERT_TRUE(files::writeFile(
+        platform::NativePath(qEnvironmentVariable("XDG_CONFIG_HOME").toStdString() +
+                             "/user-dirs.dirs"),
+        "XDG_DOCUMENTS_DIR=\"" + documents + "\"\n"));
     openA();
+    // The file proposed is named after what is exported, in the documents folder, as a print's
+    // is: the book's name for the whole book, the module's for one module.
+    std::vector<std::string> proposals;
+    window->hooks.chooseExportFile = [&](std::string& path) {
+        proposals.push_back(path);
+        path = exportPath;
+        return true;
+    };
     exportPath = dir + "out/sub/book.html";
     answerOutput(3);
     window->item(reader::ReaderItem::Export)->trigger();
@@ -542,6 +561,8 @@ TEST_F(ReaderOutputTest, ExportWritesOneFileWithPicturesAndReportsFailures) {
               files::ReadResult::Ok);
     EXPECT_EQ(html.find("<ol>"), std::string::npos);
     EXPECT_NE(html.find("<u>lifts</u>"), std::string::npos);
+    EXPECT_EQ(proposals, (std::vector<std::string>{documents + "/Safety Manual.html",
+                                                   documents + "/Introduction.html"}));
 
     // A file that cannot be written is reported, not announced as done.
     ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "blocker"), "a file, not a folder"));

@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/UiServices.h"
+#include "reader/MemoryFile.h"
 #include "reader/Qirn.h"
 #include "reader/ReaderFiles.h"
 #include "reader/qt/HtmlView.h"
@@ -14,11 +15,13 @@
 #include "support/HelpPages.h"
 #include "support/MenuPaths.h"
 #include "support/TestEnv.h"
+#include "update/UpdateCheck.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QImage>
 #include <QInputDialog>
@@ -28,15 +31,18 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <map>
 #include <string>
 
@@ -736,6 +742,69 @@ TEST_F(ReaderWindowTest, EveryMenuAndToolbarItemFollowsItsRuleOnBothPages) {
     EXPECT_FALSE(window->item(ReaderItem::PrintButton)->isEnabled());
 }
 
+TEST_F(ReaderWindowTest, AnUpdateThatInstalledPackagesClosesTheOpenBookAndKeepsItsVisits) {
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->formShow();
+    auto openRow = [&](const std::string& title) {
+        for (int r = 0; r < window->library().shownCount; ++r)
+            if (window->library().row(r).title == title) {
+                window->libraryView()->setCurrentIndex(window->libraryView()->model()->index(r, 0));
+                window->openSelectedBook();
+                return;
+            }
+        ADD_FAILURE() << "no row " << title;
+    };
+    openRow("Safety Manual");
+    ASSERT_TRUE(window->bookLoaded());
+    window->clickContentNode(2);
+    window->clickContentNode(4);
+    const platform::NativePath memory =
+        memoryFilePath(window->settings().bookMemoryFolder, dir + "a.hb4");
+    EXPECT_FALSE(platform::fileSystem().isRegularFile(memory));
+
+    // Packages were installed: the library comes back with no book behind it, the visits
+    // written.
+    window->hooks.checkForUpdates = [] { return korva::updatestate::kInstalled; };
+    window->checkForUpdatesCommand();
+    EXPECT_TRUE(window->libraryPageShown());
+    EXPECT_FALSE(window->bookLoaded());
+    ASSERT_TRUE(platform::fileSystem().isRegularFile(memory));
+    std::string written;
+    ASSERT_EQ(files::readFile(memory, 1 << 20, written), files::ReadResult::Ok);
+
+    // Another book opened and closed leaves the first book's counts as they were written.
+    answer = true;
+    openRow("Building Guide");
+    ASSERT_TRUE(window->bookLoaded());
+    EXPECT_EQ(window->handbook().title(), "Building Guide");
+    window->closeBookCommand();
+    std::string after;
+    ASSERT_EQ(files::readFile(memory, 1 << 20, after), files::ReadResult::Ok);
+    EXPECT_EQ(after, written);
+}
+
+TEST_F(ReaderWindowTest, AnItemLeftOutOfTheMenusIsNamedWhenTheWindowIsBuilt) {
+    // The window's own build fills every slot; one left out (its menu line forgotten) is named
+    // at once instead of crashing where the rules are applied.
+    std::array<const QAction*, kReaderItemCount> actions{};
+    for (size_t i = 0; i < kReaderItemCount; ++i)
+        actions[i] = window->item(static_cast<ReaderItem>(i));
+    EXPECT_NO_THROW(requireEveryItemBuilt(actions));
+    for (ReaderItem left :
+         {ReaderItem::CloseBook, ReaderItem::EmailAuthor, ReaderItem::ExitButton}) {
+        auto missing = actions;
+        missing[static_cast<size_t>(left)] = nullptr;
+        try {
+            requireEveryItemBuilt(missing);
+            ADD_FAILURE() << "no failure for " << readerItemRule(left).objectName;
+        } catch (const std::logic_error& e) {
+            EXPECT_NE(std::string(e.what()).find(readerItemRule(left).objectName),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 TEST_F(ReaderWindowTest, RangeColourRunsAcrossParagraphsAndEndsWithTheLastHit) {
     using Drawn = std::vector<std::pair<std::string, std::string>>;
     const std::string green = "#008000", red = "#ff0000", black = "#000000";
@@ -800,5 +869,246 @@ TEST_F(ReaderWindowTest, RangeColourRunsAcrossParagraphsAndEndsWithTheLastHit) {
                     it.fragment().text().toStdString(),
                     it.fragment().charFormat().foreground().color().name().toStdString());
         EXPECT_EQ(drawn, c.expected) << c.search;
+    }
+}
+
+namespace {
+
+// Presses the left button at `from` on the header, moves to `to` with the button held and
+// releases there, as a user's drag of a column edge.
+void dragHeader(QHeaderView* header, QPoint from, QPoint to) {
+    QWidget* target = header->viewport();
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), target->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    };
+    send(QEvent::MouseMove, from, Qt::NoButton);
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+        send(QEvent::MouseMove, from + (to - from) * step / 4, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+    QApplication::processEvents();
+}
+
+int rightEdge(QHeaderView* header, int section) {
+    return header->sectionViewportPosition(section) + header->sectionSize(section);
+}
+
+} // namespace
+
+TEST_F(ReaderWindowTest, LibraryColumnsStayInViewWhenAnEdgeIsDraggedAndAfterResetDefaults) {
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->show();
+    window->resize(900, 600);
+    window->formShow();
+    QApplication::processEvents();
+    QHeaderView* header = window->libraryView()->header();
+    const int width = header->viewport()->width();
+    const int y = header->height() / 2;
+    auto inView = [&](const char* where) {
+        for (int c = 0; c < 6; ++c) {
+            EXPECT_LT(header->sectionViewportPosition(c), width - 1) << where << ": column " << c;
+            EXPECT_LE(rightEdge(header, c), width) << where << ": column " << c;
+        }
+    };
+    // Title's edge dragged far past the right edge stops where every column still shows, and
+    // the widths stored at the end are those shown.
+    dragHeader(header, {rightEdge(header, 0) - 1, y}, {width + 400, y});
+    inView("after the drag");
+    EXPECT_EQ(rightEdge(header, 4), width - 4);
+    EXPECT_EQ(rightEdge(header, 5), width);
+    // Date's edge dragged to the far left stops 2 pixels right of its left edge.
+    dragHeader(header, {rightEdge(header, 4) - 1, y}, {0, y});
+    EXPECT_EQ(header->sectionSize(4), 2);
+    EXPECT_EQ(rightEdge(header, 5), width);
+    window->close();
+    const std::string column1 = *platform::registry().readBinary(
+        platform::Hive::CurrentUser, std::string(kReaderKey) + "\\LibForm", "Column1");
+    LibraryColumn stored;
+    ASSERT_TRUE(decodeLibraryColumn(column1, stored));
+    EXPECT_EQ(stored.width, header->sectionSize(0));
+
+    // Reset defaults: at once, every column at its share and Comment up to the right edge.
+    window = std::make_unique<ReaderWindow>();
+    window->hooks.exitNow = [] {};
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->show();
+    window->resize(900, 600);
+    window->formShow();
+    QApplication::processEvents();
+    header = window->libraryView()->header();
+    inView("stored widths");
+    dragHeader(header, {rightEdge(header, 0) - 1, y}, {width + 400, y});
+    window->item(ReaderItem::ResetDefaults)->trigger();
+    QApplication::processEvents();
+    const int list = window->libraryView()->viewport()->width();
+    EXPECT_EQ(header->sectionSize(0), list * 40 / 100);
+    EXPECT_EQ(header->sectionSize(4), list * 5 / 100);
+    EXPECT_GE(header->sectionSize(5), list * 10 / 100 - 1);
+    EXPECT_EQ(rightEdge(header, 5), list);
+}
+
+TEST_F(ReaderWindowTest, ARunEndedBySignalOrAtOnceLeavesNoImageFolder) {
+    // A handbook that cannot be opened ends the reader at once: the folder made for its
+    // pictures goes with it.
+    ASSERT_TRUE(window->startUp({"open=" + dir + "broken.hb4", "nosplash"}));
+    const platform::NativePath first = window->settings().bookImageFolder;
+    EXPECT_TRUE(platform::fileSystem().isDirectory(first));
+    window->formShow();
+    EXPECT_TRUE(exited);
+    EXPECT_FALSE(platform::fileSystem().info(first).exists());
+
+    // SIGTERM: the reader saves as at Exit, removes its pictures and ends.
+    exited = false;
+    window = std::make_unique<ReaderWindow>();
+    window->hooks.exitNow = [this] { exited = true; };
+    ASSERT_TRUE(window->startUp({"nosplash"}));
+    window->formShow();
+    const platform::NativePath images = window->settings().bookImageFolder;
+    ASSERT_TRUE(files::writeFile(images / "picture.gif", "GIF89a"));
+    ReaderWindow::endOnTerminationSignals(*window);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    for (int i = 0; i < 200 && !exited; ++i) QTest::qWait(10);
+    EXPECT_TRUE(exited);
+    EXPECT_FALSE(platform::fileSystem().info(images).exists());
+    EXPECT_TRUE(platform::registry().keyExists(platform::Hive::CurrentUser,
+                                               std::string(kReaderKey) + "\\Options"));
+}
+
+TEST_F(ReaderWindowTest, EmailAuthorOfABookWithoutAnAuthorSaysThereIsNone) {
+    ASSERT_TRUE(window->startUp({"open=" + dir + "second.hb4", "nosplash"}));
+    window->formShow();
+    ASSERT_TRUE(window->bookLoaded());
+    QAction* mail = window->item(ReaderItem::EmailAuthor);
+    ASSERT_TRUE(mail->isEnabled());
+    mail->trigger();
+    EXPECT_TRUE(messaged("No e-mail for the author of this book is specified."));
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(ReaderWindowTest, ToolbarButtonsHaveOneSizeWithAndWithoutTextLabels) {
+    openA();
+    window->show();
+    QApplication::processEvents();
+    struct Case {
+        bool text;
+        QSize button, exit;
+        int height;
+    };
+    for (const Case& c :
+         {Case{true, {64, 45}, {64, 45}, 53}, Case{false, {30, 28}, {34, 28}, 36}}) {
+        window->item(ReaderItem::ShowText)->setChecked(c.text);
+        QApplication::processEvents();
+        auto* bar = window->findChild<QToolBar*>(QStringLiteral("paneltopbar"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->height(), c.height);
+        for (size_t i = static_cast<size_t>(ReaderItem::BackButton); i < kReaderItemCount; ++i) {
+            const auto which = static_cast<ReaderItem>(i);
+            QWidget* button = bar->widgetForAction(window->item(which));
+            ASSERT_NE(button, nullptr) << readerItemRule(which).objectName;
+            EXPECT_EQ(button->size(), which == ReaderItem::ExitButton ? c.exit : c.button)
+                << readerItemRule(which).objectName << (c.text ? " with text" : " without");
+            // Each caption fits whole: none is cut short.
+            EXPECT_LE(QFontMetrics(button->font())
+                          .horizontalAdvance(window->item(which)->text().remove('&')),
+                      kToolbarCaptionRoom)
+                << readerItemRule(which).objectName;
+        }
+    }
+}
+
+TEST_F(ReaderWindowTest, TheBookSummaryKeepsItsSizeAndPosition) {
+    openA();
+    std::vector<QRect> shown;
+    auto showAndClose = [&](std::function<void(QDialog&)> change) {
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            EXPECT_EQ(dlg->objectName(), "frmBookInfo");
+            shown.push_back(dlg->geometry());
+            if (change) change(*dlg);
+            dlg->accept();
+        });
+        window->item(ReaderItem::ShowSummary)->trigger();
+    };
+    window->setGeometry(100, 100, 900, 700);
+    showAndClose([](QDialog& dlg) { dlg.setGeometry(70, 80, 610, 470); });
+    showAndClose({});
+    ASSERT_EQ(shown.size(), 2u);
+    // At first over the middle of the reader.
+    EXPECT_LE((shown[0].center() - window->geometry().center()).manhattanLength(), 16);
+    EXPECT_EQ(shown[1].size(), QSize(610, 470));
+    EXPECT_EQ(shown[1].topLeft(), QPoint(70, 80));
+}
+
+TEST_F(ReaderWindowTest, AFooterTemplateTooLargeIsRefusedWithOneMessagePerBook) {
+    // 65,407 bytes are the most a template may hold.
+    std::string large(65407, ' ');
+    large.replace(0, std::strlen(kFooter), kFooter);
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "tmpl_footer.htm"), large));
+    openA();
+    EXPECT_FALSE(messaged("footer"));
+    EXPECT_NE(window->footerView()->page().find("module 1 of Safety Manual"), std::string::npos);
+
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "tmpl_footer.htm"), large + " "));
+    const size_t before = ui.calls().size();
+    window->clickContentNode(2);
+    window->clickContentNode(3);
+    ASSERT_EQ(ui.calls().size(), before + 1);
+    EXPECT_NE(ui.calls().back().text.find("The module footer cannot be shown: "),
+              std::string::npos);
+    EXPECT_EQ(window->footerView()->page().find("module"), std::string::npos);
+}
+
+TEST_F(ReaderWindowTest, TheSpeedReadMessageStandsOverTheTextWithoutCountsElseRight) {
+    openA();
+    window->show();
+    window->resize(1000, 700);
+    window->clickContentNode(3);
+    window->setReadingMode(1);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    auto* label = window->statusBar()->findChild<QLabel*>(QStringLiteral("labelAp"));
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->text().startsWith("Speed-read enabled"));
+    ASSERT_TRUE(window->searchResultsText().isEmpty());
+    const int textCentre =
+        window->textView()->mapTo(window.get(), window->textView()->rect().center()).x();
+    const int labelCentre = label->mapTo(window.get(), label->rect().center()).x();
+    EXPECT_LE(std::abs(textCentre - labelCentre), 2) << textCentre << " " << labelCentre;
+
+    // With the counts of a search shown, it moves to the right.
+    search("fire");
+    window->setReadingMode(1);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    ASSERT_FALSE(window->searchResultsText().isEmpty());
+    EXPECT_EQ(label->geometry().right() + 1, window->statusBar()->width() - 50);
+}
+
+TEST_F(ReaderWindowTest, SigusrOneClosesQuietlyWhereTheMemoryFolderCannotBeWritten) {
+    // The memory folder lies under a file: the visit counts cannot be written.
+    ASSERT_TRUE(files::writeFile(platform::NativePath(dir + "blocker"), "a file, not a folder"));
+    struct Case {
+        int sig;
+        bool warned;
+    };
+    for (const Case& c : {Case{SIGTERM, true}, Case{SIGUSR1, false}}) {
+        SCOPED_TRACE(c.sig);
+        exited = false;
+        window = std::make_unique<ReaderWindow>();
+        window->hooks.exitNow = [this] { exited = true; };
+        openA({"MEMDIR=" + dir + "blocker/"});
+        window->clickContentNode(2);
+        const size_t before = ui.calls().size();
+        ReaderWindow::endOnTerminationSignals(*window);
+        ASSERT_EQ(::raise(c.sig), 0);
+        for (int i = 0; i < 200 && !exited; ++i) QTest::qWait(10);
+        EXPECT_TRUE(exited);
+        bool warned = false;
+        for (size_t i = before; i < ui.calls().size(); ++i)
+            warned = warned || ui.calls()[i].text == kMemoryReadOnlyWarning;
+        EXPECT_EQ(warned, c.warned);
     }
 }

@@ -34,7 +34,7 @@ if [ "${1:-}" = "--inner" ]; then
   # D, a layout chosen in the Format box (Home: the web page, End: rich text), then Preview:
   # the progress window is pictured while it shows, then the viewer.
   preview() {
-    xdotool mousemove 339 36 click 1 # the D button
+    xdotool mousemove --window "$main" 339 36 click 1 # the D button
     dialog="$(window "Print Detailed Report")"
     focus "$dialog"
     # From the title: the destination buttons, then the Format box.

@@ -45,7 +45,7 @@ if [ "${1:-}" = "--inner" ]; then
     local x="$1" title="$2" name="$3"
     shift 3
     focus "$main"
-    xdotool mousemove "$x" 36 click 1
+    xdotool mousemove --window "$main" "$x" 36 click 1
     dialog="$(window "Print $title")"
     focus "$dialog"
     [ "$#" -eq 0 ] || xdotool key --delay 100 "$@"

@@ -29,7 +29,7 @@ if [ "${1:-}" = "--inner" ]; then
   status=0
   fail() { echo "FAIL $*"; status=1; }
   focus "$main"
-  xdotool mousemove 211 36 click 1
+  xdotool mousemove --window "$main" 211 36 click 1
   dialog="$(window "Print Summary Report")"
   focus "$dialog"
   xdotool key F10

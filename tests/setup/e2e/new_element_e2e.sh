@@ -85,7 +85,7 @@ if [ "${1:-}" = "--inner" ]; then
   sleep 1
   shot grid
   # The new element's row takes the keys again; Save Element As (F12) asks for its file name.
-  xdotool mousemove 40 380 click 1
+  xdotool mousemove --window "$main" 40 380 click 1
   sleep 1
   keys F12
   sleep 2

@@ -4,12 +4,14 @@
 // security information dialog, the level editor and the hub's Graphics button.
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdlib>
@@ -28,6 +30,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Paths.h"
 #include "registry/ServiceKeys.h"
+#include "setup/ElementProps.h"
 #include "setup/qt/Baselining.h"
 #include "setup/qt/ClassLevelsForm.h"
 #include "setup/qt/ElementPropsForm.h"
@@ -67,6 +70,17 @@ std::string fileImage(const TElement& element) {
     std::string image;
     EXPECT_EQ(encodeElementFile(element, image).result, 0);
     return image;
+}
+
+// Whether the label is drawn in the key labels' teal anywhere (a disabled one is grey).
+bool drawnInKeyColour(QLabel* label) {
+    const QImage image = label->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() < 60 && c.green() > 90 && c.blue() > 90) return true;
+        }
+    return false;
 }
 
 class SetupForms : public PeopleTest {
@@ -206,6 +220,123 @@ TEST_F(SetupForms, ElementPropertiesOkRuleHiddenFieldAndDrag) {
     EXPECT_EQ(element->name, "Renamed");
     EXPECT_EQ(element->securityKey, "abc");
     EXPECT_EQ(element->userVarDefs[0].name, "Phase");
+}
+
+TEST_F(SetupForms, TheF10LabelIsGreyWhileOkIsDisabled) {
+    auto element = SmallElement();
+    element->flags = static_cast<uint16_t>(element->flags & ~kElementFlagClassified);
+    InitSecClassInfo(element->secClassInfo);
+    {
+        TSecurityInfoForm form(*element, OpenElements(gElements.data(), gElementCount));
+        form.show();
+        EXPECT_TRUE(drawnInKeyColour(form.lblF10));
+        form.chkEnableSecInfo->click(); // nobody named as classifier yet
+        ASSERT_FALSE(form.OKBtn->isEnabled());
+        EXPECT_FALSE(drawnInKeyColour(form.lblF10));
+        form.edtClassLines[0]->setText("J. Smith");
+        form.edtClassLines[2]->setText("2035");
+        form.chkReason[0]->click();
+        ASSERT_TRUE(form.OKBtn->isEnabled());
+        EXPECT_TRUE(drawnInKeyColour(form.lblF10));
+    }
+    TElementpropertiesForm form(*element, OpenElements(gElements.data(), gElementCount));
+    form.show();
+    EXPECT_TRUE(drawnInKeyColour(form.lblF10));
+    form.ElemNameEdit->setText(" ");
+    ASSERT_FALSE(form.btnOk->isEnabled());
+    EXPECT_FALSE(drawnInKeyColour(form.lblF10));
+}
+
+TEST_F(SetupForms, AnOffsetBelowItsBoundIsRefusedWithAMessage) {
+    auto element = SmallElement();
+    // Process risks numbered from 11: offsets down to -10 are allowed there.
+    TRiskType& processes = element->riskTypes[0];
+    processes.itemNumberCounter += 10;
+    for (int32_t i = 0; i < processes.itemCount; ++i) processes.items.Get(i)->riskidnum += 10;
+    const int32_t firstProcessId = processes.items.Get(0)->riskidnum;
+    const int32_t firstProductId = element->riskTypes[1].items.Get(0)->riskidnum;
+    TElementpropertiesForm form(*element, OpenElements(gElements.data(), gElementCount));
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QSpinBox* products = form.numAdjIds[1];
+    ASSERT_EQ(products->minimum(), 0);
+    const auto typeInto = [](QSpinBox* field, const char* text) {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+    };
+    // Leaving the field with -5: the message, the field back at 0 and in the focus.
+    typeInto(products, "-5");
+    EXPECT_EQ(products->text(), "-5");
+    QTest::keyClick(products, Qt::Key_Tab);
+    QTest::qWait(20);
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text, riskIdOffsetRangeText(0, 99999));
+    EXPECT_EQ(products->text(), "0");
+    EXPECT_EQ(form.focusWidget(), products);
+    // F10 with -5 still in the field: the message, and the window stays open.
+    typeInto(products, "-5");
+    QTest::keyClick(products, Qt::Key_F10);
+    EXPECT_EQ(ui.calls().size(), 2u);
+    EXPECT_FALSE(form.result() == QDialog::Accepted);
+    EXPECT_EQ(products->text(), "0");
+    // Within the bound the minus is taken.
+    typeInto(form.numAdjIds[0], "-5");
+    QTest::keyClick(form.numAdjIds[0], Qt::Key_Tab);
+    QTest::qWait(20);
+    EXPECT_EQ(ui.calls().size(), 2u);
+    form.okClick();
+    ASSERT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(element->riskTypes[0].items.Get(0)->riskidnum, firstProcessId - 5);
+    EXPECT_EQ(element->riskTypes[1].items.Get(0)->riskidnum, firstProductId);
+}
+
+// The places of a window's fields and buttons, as "name x,y".
+std::vector<std::string> fieldPlaces(QWidget& window) {
+    std::vector<std::string> places;
+    for (QWidget* w : window.findChildren<QWidget*>())
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w) ||
+            qobject_cast<QCheckBox*>(w)) {
+            const QPoint at = w->mapTo(&window, QPoint(0, 0));
+            places.push_back(w->objectName().toStdString() + " " + std::to_string(at.x()) + "," +
+                             std::to_string(at.y()));
+        }
+    return places;
+}
+
+TEST_F(SetupForms, WarningsComingAndGoingMoveNoField) {
+    auto element = SmallElement();
+    {
+        TElementpropertiesForm form(*element, OpenElements(gElements.data(), gElementCount));
+        form.show();
+        QApplication::processEvents();
+        const std::vector<std::string> before = fieldPlaces(form);
+        form.ElemNameEdit->setText("");
+        form.edtSecKey1->setText("a");
+        form.edtUdf[0]->setText("");
+        form.chkUdfActive[0]->setChecked(true);
+        form.chkUdfActive[1]->setChecked(true);
+        form.edtUdf[1]->setText("");
+        ASSERT_TRUE(form.lblNameBlank->isVisible() && form.lblKeysMatch->isVisible() &&
+                    form.lblUdfBlank->isVisible() && form.btnResetUdf->isVisible());
+        QApplication::processEvents();
+        EXPECT_EQ(fieldPlaces(form), before);
+    }
+    std::array<TUserVarDef, kUserVarDefCount> defs = element->userVarDefs;
+    defs[0] = TUserVarDef{};
+    defs[0].name = "Priority";
+    TfrmEditUdsDef editor(0, defs);
+    editor.show();
+    QApplication::processEvents();
+    const std::vector<std::string> before = fieldPlaces(editor);
+    Type(editor.edtOption, "High");
+    Key(editor.edtOption, Qt::Key_Return, Qt::NoModifier, "\r");
+    editor.edtName->setText("");
+    QApplication::processEvents();
+    EXPECT_TRUE(editor.lblNameBlank->isVisible());
+    EXPECT_FALSE(editor.lblNoOptions->isVisible());
+    EXPECT_EQ(fieldPlaces(editor), before);
 }
 
 TEST_F(SetupForms, CancelLeavesTheSavedElementByteIdentical) {

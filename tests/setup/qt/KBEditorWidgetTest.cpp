@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -60,6 +63,11 @@ TEST_F(Widgets, NewCategoryNeedsANameAndShowsItsWeightShare) {
     auto dialog = makeItemDialog(nullptr, *tree, node);
     EXPECT_FALSE(dialog->okButton()->isEnabled());
     EXPECT_FALSE(dialog->nextButton()->isEnabled());
+    // The keys' labels grey with their buttons.
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->property("keyHint").toBool()) {
+            EXPECT_FALSE(label->isEnabled()) << label->text().toStdString();
+        }
     auto* name = dialog->findChild<TSpellCheckEdit*>("edtName");
     name->setTextValue("Design");
     EXPECT_TRUE(dialog->okButton()->isEnabled());
@@ -233,6 +241,39 @@ TEST_F(Widgets, EditorCancelsANewItemWhoseDialogIsCancelled) {
     session.cancel();
 }
 
+TEST_F(Widgets, NewCategoryAndItsF6TemplateTakeTheirNamesAsTyped) {
+    KBEditorSession session(*element);
+    TfrmModiStructure editor(session);
+    KBTree& t = session.tree();
+    editor.focusNode(t.group(0)->firstChild());
+    QString categoryFocus;
+    QString templateFocus;
+    // The keys go where the focus is, as the keyboard sends them.
+    const auto typeIntoFocus = [](QWidget* modal, const char* text) {
+        QWidget* target = modal->focusWidget() ? modal->focusWidget() : modal;
+        QTest::keyClicks(target, text);
+        return target->objectName();
+    };
+    testui::whenModalShown([&](QWidget* category) {
+        categoryFocus = typeIntoFocus(category, "Quay Structure");
+        testui::whenModalShown([&](QWidget* templ) {
+            templateFocus = typeIntoFocus(templ, "Crane rails");
+            static_cast<KBItemDialog*>(templ)->okButton()->click();
+        });
+        QTest::keyClick(category, Qt::Key_F6);
+        if (category->isVisible()) static_cast<QDialog*>(category)->done(kResultCancel);
+    });
+    editor.addEditItem(1);
+    EXPECT_EQ(categoryFocus, "edtName");
+    EXPECT_EQ(templateFocus, "edtName");
+    KBNode* created = t.focused;
+    ASSERT_TRUE(created && created->templ());
+    EXPECT_EQ(created->templ()->name, "Crane rails");
+    ASSERT_TRUE(created->parent && created->parent->category());
+    EXPECT_EQ(created->parent->category()->name, "Quay Structure");
+    session.cancel();
+}
+
 TEST_F(Widgets, EditorDropEnablesUndoAndOkRebuilds) {
     KBEditorSession session(*element);
     TfrmModiStructure editor(session);
@@ -250,6 +291,128 @@ TEST_F(Widgets, EditorDropEnablesUndoAndOkRebuilds) {
     editor.okBtnClick();
     EXPECT_EQ(editor.result(), QDialog::Accepted);
     EXPECT_EQ(element->riskTypes[0].categories[0]->name, name);
+}
+
+TEST_F(Widgets, EscapeAndEnterInAWeightFieldReachTheDialog) {
+    KBNode* category = tree->group(0)->firstChild();
+    KBNode* templ = category->firstChild();
+    KBNode* question = templ->firstChild();
+    KBNode* risk = tree->group(1)->firstChild()->firstChild();
+    const struct {
+        KBNode* node;
+        const char* field;
+        Qt::Key key;
+        int32_t result;
+    } cases[] = {
+        {category, "edtCategoryWeight", Qt::Key_Return, kResultOk},
+        {templ, "edtTemplateWeight", Qt::Key_Escape, kResultCancel},
+        {question, "edtMaxWeight", Qt::Key_Enter, kResultOk},
+        {risk, "edtWeight", Qt::Key_Escape, kResultCancel},
+        {risk, "edtWeight", Qt::Key_Return, kResultOk},
+    };
+    for (const auto& c : cases) {
+        testui::whenModalShown([&](QWidget* modal) {
+            auto* weight = modal->findChild<TUintEdit*>(c.field);
+            weight->setFocus();
+            QTest::keyClick(weight, c.key);
+            if (modal->isVisible()) static_cast<QDialog*>(modal)->done(999); // swallowed
+        });
+        KBNode* node = c.node;
+        EXPECT_EQ(editNodeDialog(nullptr, *tree, node), c.result) << c.field << " " << c.key;
+    }
+}
+
+TEST_F(Widgets, LeavingAQuestionWeightAtZeroAsksAndRestoresTheWeightItHad) {
+    KBNode* question = tree->group(0)->firstChild()->firstChild()->firstChild();
+    question->question()->maxWeight = 6;
+    question->question()->answer = kAnswerUnknown;
+    auto dialog = makeItemDialog(nullptr, *tree, question);
+    dialog->show();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    auto* weight = dialog->findChild<TUintEdit*>("edtMaxWeight");
+    QRadioButton* notApplicable = nullptr;
+    for (QRadioButton* rb : dialog->findChildren<QRadioButton*>())
+        if (rb->text() == "&Not Applicable") notApplicable = rb;
+    ASSERT_NE(notApplicable, nullptr);
+    const auto typeZeroAndTab = [&] {
+        weight->setFocus();
+        QTest::keyClick(weight, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(weight, "7");
+        QTest::keyClick(weight, Qt::Key_Tab); // entered with 7 now
+        weight->setFocus();
+        QTest::keyClick(weight, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(weight, Qt::Key_Backspace);
+        QTest::keyClick(weight, Qt::Key_Tab);
+        QTest::qWait(20);
+    };
+    // Cancel: back in the field, still 0 and applicable.
+    ui.queueAnswer(platform::idCancel);
+    typeZeroAndTab();
+    ASSERT_EQ(ui.calls().size(), 1u);
+    EXPECT_EQ(ui.calls()[0].text.rfind("The weight of a Question can not be set to zero!", 0), 0u);
+    EXPECT_EQ(dialog->focusWidget(), weight);
+    EXPECT_EQ(weight->Value(), 0);
+    EXPECT_FALSE(notApplicable->isChecked());
+    // OK: not applicable, with the weight the field had when it was entered.
+    ui.queueAnswer(platform::idOk);
+    QTest::keyClick(weight, Qt::Key_Tab);
+    QTest::qWait(20);
+    ASSERT_EQ(ui.calls().size(), 2u);
+    EXPECT_TRUE(notApplicable->isChecked());
+    EXPECT_EQ(weight->Value(), 7);
+    EXPECT_NE(dialog->focusWidget(), weight);
+    dialog->okClick();
+    EXPECT_EQ(ui.calls().size(), 2u); // asked once
+    EXPECT_EQ(question->question()->answer, kAnswerNotApplicable);
+    EXPECT_EQ(question->question()->maxWeight, 7);
+}
+
+TEST_F(Widgets, BaseNumbersDialogTakesF10FromItsFields) {
+    int32_t bases[3] = {0, 0, 0};
+    bool labelled = false;
+    testui::whenModalShown([&](QWidget* modal) {
+        for (const QLabel* label : modal->findChildren<QLabel*>())
+            labelled = labelled || label->text() == "F10:";
+        auto* product = modal->findChild<QSpinBox*>("numProdBaseIds");
+        product->setFocus();
+        QTest::keyClick(product, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(product, "-1000");
+        QTest::keyClick(product, Qt::Key_F10);
+        if (modal->isVisible()) static_cast<QDialog*>(modal)->reject(); // F10 did nothing
+    });
+    ASSERT_TRUE(SetRiskIdBaseNumbers(nullptr, bases));
+    EXPECT_TRUE(labelled);
+    EXPECT_EQ(bases[0], 0);
+    EXPECT_EQ(bases[1], 1000); // the minus is not taken
+    EXPECT_EQ(bases[2], 0);
+}
+
+TEST_F(Widgets, HubDatesAndWeightsGlyphsTakeTheButtonTextColour) {
+    const QPalette previous = QApplication::palette();
+    QPalette palette = previous;
+    const QColor text(0x12, 0x80, 0x34);
+    palette.setColor(QPalette::ButtonText, text);
+    QApplication::setPalette(palette);
+    {
+        TBaselining hub(nullptr, OpenElements(gElements.data(), gElementCount));
+        for (const int32_t tag : {2, 6}) {
+            const QPushButton* button = hub.buttonWithTag(tag);
+            ASSERT_FALSE(button->icon().isNull()) << tag;
+            const QImage glyph = button->icon().pixmap(button->iconSize()).toImage();
+            int32_t inText = 0;
+            int32_t black = 0;
+            for (int y = 0; y < glyph.height(); ++y)
+                for (int x = 0; x < glyph.width(); ++x) {
+                    const QColor c = glyph.pixelColor(x, y);
+                    if (c.alpha() == 255 && c.rgb() == text.rgb()) ++inText;
+                    if (c.alpha() == 255 && c.rgb() == QColor(Qt::black).rgb()) ++black;
+                }
+            EXPECT_GT(inText, 20) << tag;
+            EXPECT_EQ(black, 0) << tag;
+        }
+    }
+    QApplication::setPalette(previous);
 }
 
 TEST_F(Widgets, HubCountsRunsThatChangedTheElement) {

@@ -19,6 +19,7 @@
 
 #include "controls/qt/DateTimePickerEx.h"
 #include "controls/qt/NewVlb.h"
+#include "controls/qt/SpellEdit.h"
 #include "fixtures/ElementFixtures.h"
 #include "platform/FileSystem.h"
 #include "platform/JulianDay.h"
@@ -101,6 +102,12 @@ TEST_F(FormsTest, SetDatesShiftsLaterDatesAndFillsAnUndatedMilestoneFromThePrevi
     EXPECT_EQ(form.dates()[2], kDay + 27);
     EXPECT_EQ(form.dates()[3], kDay + 27); // taken from milestone 2
     EXPECT_TRUE(form.issues().has(3));     // equal to the one before
+    // The last milestone: Next and its PgDn label grey, Prev and PgUp not.
+    EXPECT_FALSE(form.btnNext->isEnabled() || form.lblPgDn->isEnabled());
+    EXPECT_TRUE(form.btnPrev->isEnabled() && form.lblPgUp->isEnabled());
+    form.setCurrentMS(0);
+    EXPECT_FALSE(form.lblPgUp->isEnabled());
+    EXPECT_TRUE(form.lblPgDn->isEnabled());
     form.reject();
     EXPECT_EQ(element->milestones[1].date, kDay + 10); // Cancel wrote nothing
     EXPECT_EQ(element->modified, 0);
@@ -207,6 +214,34 @@ TEST_F(FormsTest, EditorCountEnablesOkSaveAndSortOnlyFromTwoToThirtyTwo) {
     form.numMS->setValue(2);
     EXPECT_EQ(form.currentIndex(), 1);
     EXPECT_EQ(form.lblCurrentMSnum->text(), "(1)");
+}
+
+TEST_F(FormsTest, EditorNextFollowsTheCountFromTheLastMilestone) {
+    auto element = fourMilestones();
+    TMSInfoFrm form(*element);
+    form.show();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(form.edtName, Qt::Key_PageDown);
+    QLabel* pgDn = nullptr;
+    for (QLabel* label : form.findChildren<QLabel*>())
+        if (label->text() == "PgDn") pgDn = label;
+    ASSERT_NE(pgDn, nullptr);
+    ASSERT_EQ(form.currentIndex(), 3);
+    EXPECT_FALSE(form.btnNext->isEnabled());
+    EXPECT_FALSE(pgDn->isEnabled());         // the key label greys with its button
+    QTest::keyClick(form.numMS, Qt::Key_Up); // five milestones
+    ASSERT_EQ(form.workSet().count, 5);
+    EXPECT_TRUE(form.btnNext->isEnabled());
+    EXPECT_TRUE(pgDn->isEnabled());
+    QTest::keyClick(form.edtName, Qt::Key_PageDown);
+    EXPECT_EQ(form.currentIndex(), 4);
+    EXPECT_EQ(form.lblCurrentMSnum->text(), "(4)");
+    EXPECT_FALSE(form.btnNext->isEnabled());
+    // Lowering the count to the current milestone's place takes Next away again.
+    QTest::keyClick(form.edtName, Qt::Key_PageUp);
+    QTest::keyClick(form.numMS, Qt::Key_Down);
+    EXPECT_EQ(form.currentIndex(), 3);
+    EXPECT_FALSE(form.btnNext->isEnabled());
+    EXPECT_TRUE(form.btnPrev->isEnabled());
 }
 
 TEST_F(FormsTest, EditorDragKeepsObjectIdsWithTheirSlots) {

@@ -11,9 +11,11 @@
 
 #include "../WeightsFixture.h"
 #include "controls/OptWarning.h"
+#include "controls/qt/AdvDialogForm.h"
 #include "platform/FileSystem.h"
 #include "platform/UiServices.h"
 #include "setup/qt/WeightsForm.h"
+#include "support/ModalDialogs.h"
 #include "support/TestEnv.h"
 
 namespace korva {
@@ -73,6 +75,22 @@ TEST_F(WeightsFormTest, LoadingShowsProcessingWithCloseDisabled) {
     form.btnResetWeights->click();
     EXPECT_EQ(ui_.calls().back().text, "All weights have been reset!");
     EXPECT_EQ(element->riskTypes[2].weight, 2);
+}
+
+TEST_F(WeightsFormTest, SaveAsListsTheFilesAsSmallIcons) {
+    auto element = weightsfix::makeWeightsElement();
+    Tsetweights form(*element, nullptr);
+    form.show();
+    int32_t style = -1;
+    QString title;
+    testui::whenModalShown([&](QWidget* modal) {
+        title = modal->windowTitle();
+        if (auto* dialog = qobject_cast<TAdvDialogForm*>(modal)) style = dialog->viewStyle();
+        static_cast<QDialog*>(modal)->reject();
+    });
+    form.SaveBTN->click();
+    EXPECT_EQ(title, "Save Weights as:");
+    EXPECT_EQ(style, vsxSmallIcon);
 }
 
 TEST_F(WeightsFormTest, EscapeAndTheCloseBoxCloseOnlyAfterTheirNotes) {

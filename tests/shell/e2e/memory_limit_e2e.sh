@@ -32,6 +32,8 @@ if [ "${1:-}" = "--inner" ]; then
   # items the largest element holds.
   mkdir "$work/program" "$work/files"
   cp "$korva" "$work/program/korva4"
+  # Its parts, which it loads from its own folder only.
+  for part in "$(dirname "$korva")"/libkorva_*.so; do [ ! -e "$part" ] || cp "$part" "$work/program/"; done
   printf '[Settings]\r\nclassifiedProcessing=1\r\n' > "$work/program/korva4.ini"
   "$make_element" max "$work/maximum.K4e" --notes-read > /dev/null
   files=()

@@ -179,4 +179,36 @@ TEST_F(FilterCommandsTest, ResetFiltersGivesEveryFilterTheResetState) {
     EXPECT_EQ(counter_.rows, 1);
 }
 
+// Clearing the filters shows more rows; the cursor stays on the item it stood on, wherever
+// that item's row now is.
+TEST_F(FilterCommandsTest, ClearingTheFiltersKeepsTheCursorOnItsItem) {
+    openElement();
+    WhenShown([](TFilterForm* form) {
+        form->showRadio(1)->click();
+        form->checkBox(FilterCheck::LevelHigh)->click();
+        form->checkBox(FilterCheck::LevelLow)->click();
+        form->okClick();
+    });
+    menuItem(*window_, command::kFilter).trigger();
+    // The last item shown in the first column.
+    int32_t row = -1;
+    for (int32_t r = 0; r < gDisplayData.rowCount; ++r) {
+        const uint8_t kind = gDisplayData.rows[static_cast<size_t>(r)].cells[0].kind;
+        if (kind == kCellTemplate || kind == kCellProdRisk || kind == kCellProblem) row = r;
+    }
+    ASSERT_GE(row, 0);
+    grid_.Select(row, 0);
+    const TDisplayCell before = gDisplayData.rows[static_cast<size_t>(row)].cells[0];
+
+    const int32_t rowsBefore = ws().totalRows();
+    menuItem(*window_, command::kResetFilters).trigger();
+    ASSERT_GT(ws().totalRows(), rowsBefore);
+    const TDisplayCell after = gDisplayData.rows[static_cast<size_t>(grid_.Row())].cells[0];
+    EXPECT_NE(grid_.Row(), row); // the item moved down: more rows stand before it now
+    EXPECT_EQ(grid_.Col(), 0);
+    EXPECT_EQ(after.kind, before.kind);
+    EXPECT_EQ(after.group, before.group);
+    EXPECT_EQ(after.value, before.value);
+}
+
 } // namespace

@@ -482,6 +482,45 @@ TEST_F(InstanceHandOverTest, ListeningReplacesAStaleSocketOrALinkWithoutFollowin
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
 }
 
+// Whatever is put in the place of the listening socket's file (a file, a link, another socket)
+// keeps later starts from reaching the first instance: the watch replaces it with its own
+// socket again, never writing through a link.
+TEST_F(InstanceHandOverTest, APlantedFileOverTheSocketIsReplacedByTheWatch) {
+    SingleInstanceLock lock(LockPath());
+    ASSERT_TRUE(lock.FirstInstanceCheck());
+    TSingleInstanceServer server;
+    ASSERT_TRUE(server.listen(SocketPath()));
+    server.setReceiver([](const std::string&) {});
+    const std::string target = work_ + "/target";
+    std::ofstream(target) << "keep";
+
+    for (const std::string planted : {"file", "link", "socket"}) {
+        ASSERT_EQ(::unlink(SocketPath().c_str()), 0) << planted;
+        if (planted == "file") std::ofstream(SocketPath()) << "planted";
+        if (planted == "link") {
+            ASSERT_EQ(::symlink(target.c_str(), SocketPath().c_str()), 0);
+        }
+        if (planted == "socket") {
+            // A socket of another listener, closed at once: its file stays, and nobody listens.
+            ASSERT_TRUE(platform::listenLocalStream(platform::NativePath(SocketPath())).valid());
+        }
+        struct stat plantedInfo {};
+        ASSERT_EQ(::lstat(SocketPath().c_str(), &plantedInfo), 0);
+        EXPECT_EQ(HandOverToFirstInstance(SocketPath(), "a;", 500), HandOverOutcome::NoServer)
+            << planted;
+        runUntil(
+            [&] {
+                struct stat now {};
+                return ::lstat(SocketPath().c_str(), &now) == 0 && S_ISSOCK(now.st_mode) &&
+                       now.st_ino != plantedInfo.st_ino;
+            },
+            10000);
+        EXPECT_EQ(sendHandOver(planted + ";"), kHandOverQueued) << planted;
+    }
+    std::ifstream kept(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+}
+
 // A socket path longer than a socket address holds: nothing listens, nothing breaks, and a
 // second start finds no first instance.
 TEST_F(InstanceHandOverTest, ASocketPathTooLongForTheAddressFailsCleanly) {

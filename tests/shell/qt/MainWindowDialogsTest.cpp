@@ -53,6 +53,7 @@
 #include "shell/qt/MainGrid.h"
 #include "shell/qt/MainWindow.h"
 #include "shell/qt/MainWindowCommands.h"
+#include "shell/qt/SplashForm.h"
 #include "shell/qt/TipsForm.h"
 #include "support/MenuPaths.h"
 #include "support/TestEnv.h"
@@ -105,23 +106,26 @@ TEST_F(DialogsTest, AFontNameThatIsNotInstalledDisablesOk) {
     EXPECT_TRUE(dialog.f10Label()->isEnabled());
 }
 
-// The font box selects the stored font's name, else "Arial", else the first entry, never a
-// family the desktop draws in the font's place; Ok without a change keeps the stored spelling
-// of a listed name, and choosing another family changes it.
-TEST_F(DialogsTest, TheFontBoxSelectsTheStoredNameElseArialElseTheFirstEntry) {
+// The font box selects the stored font's name, else the family the grid draws in its place;
+// Ok without a change keeps the stored spelling, and choosing another family changes it.
+TEST_F(DialogsTest, TheFontBoxShowsTheStoredNameElseTheFamilyTheGridDraws) {
     QStringList families = QFontDatabase::families();
     families.sort(Qt::CaseInsensitive);
     ASSERT_FALSE(families.isEmpty());
     const auto listed = [&](const QString& name) {
         return families.contains(name, Qt::CaseInsensitive);
     };
-    const QString fallback =
-        listed(QStringLiteral("Arial"))
-            ? families[families.indexOf(QRegularExpression(
-                  QStringLiteral("^Arial$"), QRegularExpression::CaseInsensitiveOption))]
-            : families.first();
-    const std::string fallbackName =
-        listed(QStringLiteral("Arial")) ? std::string("Arial") : platform::toCp1252(fallback);
+    // What the grid draws for a name: the family the desktop finds for it.
+    const auto drawn = [&](const char* name) {
+        const QString family = platform::desktopFontFamily(QString::fromLatin1(name));
+        const qsizetype at = families.indexOf(QRegularExpression(
+            QStringLiteral("^") + QRegularExpression::escape(family) + QStringLiteral("$"),
+            QRegularExpression::CaseInsensitiveOption));
+        return at >= 0 ? families[at] : families.first();
+    };
+    const QString arial = drawn("Arial");
+    const QString fallback = drawn("No Such Font Anywhere");
+    const std::string fallbackName = platform::toCp1252(fallback);
     struct Case {
         std::string stored;
         QString shown;
@@ -129,20 +133,20 @@ TEST_F(DialogsTest, TheFontBoxSelectsTheStoredNameElseArialElseTheFirstEntry) {
         std::string expected;
     };
     std::vector<Case> cases = {
-        {"Arial;Bold;8", fallback, {}, "Arial;Bold;8"},
+        {"Arial;Bold;8", arial, {}, "Arial;Bold;8"},
         // A stored font that is not installed stays until the user picks another name.
         {"No Such Font Anywhere;Italic;10", fallback, {}, "No Such Font Anywhere;Italic;10"},
         {"No Such Font Anywhere;Italic;10", fallback, fallback, fallbackName + ";Italic;10"},
     };
     if (listed(QStringLiteral("Arial")))
-        cases.push_back({"arial;Italic;10", fallback, {}, "arial;Italic;10"});
+        cases.push_back({"arial;Italic;10", arial, {}, "arial;Italic;10"});
     if (listed(QStringLiteral("Liberation Serif"))) {
         cases.push_back({"Liberation Serif;Bold;8",
                          QStringLiteral("Liberation Serif"),
                          {},
                          "Liberation Serif;Bold;8"});
-        cases.push_back({"Arial;Bold;8", fallback, QStringLiteral("Liberation Serif"),
-                         "Liberation Serif;Bold;8"});
+        cases.push_back(
+            {"Arial;Bold;8", arial, QStringLiteral("Liberation Serif"), "Liberation Serif;Bold;8"});
     }
     for (const Case& c : cases) {
         mainDisplayFont = c.stored;
@@ -313,6 +317,70 @@ TEST_F(DialogsTest, TheMainWindowKeepsItsLayoutWhileTheBaseliningHubIsOpen) {
     resetModelState();
 }
 
+// Behind the hub the grid's place shows the grid as it was (not a blank area), whether the hub
+// was opened from the menu and Ctrl+Alt+B or after New Element.
+TEST_F(DialogsTest, TheGridStaysInViewBehindTheBaseliningHubOpenedEitherWay) {
+    Tmain window({});
+    installMainGrid(window); // the grid that draws the rows
+    registerMainWindowCommands(window);
+    window.workspace().services().withdraw(service::kShowTips);
+    const auto addElement = [] {
+        std::unique_ptr<TElement> element = sample::Make();
+        RebuildObjectRefs(*element);
+        element->openMode = kOpenModeWritable;
+        element->fileType = kFileTypeElement;
+        appendOpenElement(element);
+    };
+    addElement();
+    window.workspace().setCurrentElementIndex(0);
+    window.workspace().updateCurrentElement();
+    window.workspace().refresh(true);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    QWidget* grid = window.gridArea();
+    const QRect place(grid->mapTo(&window, QPoint(0, 0)), grid->size());
+    const QImage before = window.grab(place).toImage();
+    const auto colourCount = [](const QImage& image) {
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
+        return colours.size();
+    };
+    ASSERT_GT(colourCount(before), 3u); // rows are drawn
+    int32_t runs = 0;
+    bool gridHidden = false;
+    QImage during;
+    window.workspace().services().provide<void(int32_t)>(service::kShowBaselining, [&](int32_t) {
+        QApplication::processEvents();
+        ++runs;
+        gridHidden = !window.gridArea()->isVisible();
+        during = window.grab(place).toImage();
+    });
+    QAction* action = window.commandAction(command::kBaselining);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+B")));
+    action->trigger();
+    ASSERT_EQ(runs, 1);
+    EXPECT_TRUE(gridHidden); // the rows are not drawn while the hub may change the records
+    EXPECT_TRUE(during == before);
+
+    // New Element, and Yes to the question that follows: the same command runs.
+    window.workspace().services().provide<bool()>(service::kCreateNewElement, [&] {
+        addElement();
+        return true;
+    });
+    ui_.queueAnswer(platform::idYes);
+    gridHidden = false;
+    during = QImage();
+    window.workspace().commands().trigger(command::kNewElement);
+    ASSERT_EQ(runs, 2);
+    EXPECT_TRUE(gridHidden);
+    EXPECT_GT(colourCount(during), 3u); // the grid's rows, not an empty area
+    EXPECT_TRUE(window.gridArea()->isVisible());
+    resetModelState();
+}
+
 // ---- Tips ----
 
 TEST_F(DialogsTest, TipsShowInTurnFromTheNextTipSetting) {
@@ -436,6 +504,20 @@ TEST_F(DialogsTest, HelpGraphicsLoadFitAndReportWhatCannotBeShown) {
     form.accept();
 }
 
+// With nothing stored the viewer opens in its designed size, centred on the work area (kept
+// on the screen where the screen is smaller than the viewer).
+TEST_F(DialogsTest, HelpGraphicsOpensCentredOnTheScreen) {
+    Write("HELPGRFS.LST", "");
+    THelpGraphForm form;
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(form.size(), QSize(1011, 745));
+    const auto centred = [](int start, int extent, int size) {
+        return std::max(0, start + (extent - size) / 2);
+    };
+    EXPECT_EQ(form.x(), centred(work.left(), work.width(), form.width()));
+    EXPECT_EQ(form.y(), centred(work.top(), work.height(), form.height()));
+}
+
 TEST_F(DialogsTest, AHelpGraphicsListTooLargeToReadIsSaidNotShownEmpty) {
     Write("HELPGRFS.LST", std::string(kMaxHelpGraphicsListBytes + 1, 'x'));
     THelpGraphForm form;
@@ -453,6 +535,12 @@ TEST_F(DialogsTest, AboutBoxNamesTheProgramAndALongNameWidensIt) {
         TaboutBoxForm box;
         EXPECT_EQ(box.windowTitle(), "About KORVA");
         EXPECT_EQ(box.width(), TaboutBoxForm::kWidth);
+        // The program's picture without the start-up's "Starting..." line.
+        const QImage shown =
+            box.picture()->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect line(0, 300, 404, 24);
+        EXPECT_EQ(shown.copy(line), programPicture(false).copy(line));
+        EXPECT_NE(shown.copy(line), splashPicture().copy(line));
     }
     ProgramName = "KORVA Risk Workstation Enterprise Edition";
     TaboutBoxForm wide;

@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include "controls/ThrowSite.h"
 #include "controls/qt/ApplicationExceptions.h"
 #include "controls/qt/DateTimePickerEx.h"
+#include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
 #include "controls/qt/MainForm.h"
 #include "controls/qt/Tdrawp.h"
@@ -465,4 +469,24 @@ TEST_F(MainWindowTest, LostProgramFileHaltsAfterAutosaveOtherErrorsShowTheDialog
     EXPECT_EQ(dialogs, 0);
     window.AppException({"Access violation", 0});
     EXPECT_EQ(dialogs, 1);
+}
+
+// The main window's placement: 20 pixels in from each edge of the work area when nothing is
+// stored, and kept under the preferences' key whatever identifier the program runs under.
+TEST_F(MainWindowTest, FirstPlacementIsInsetByTwentyAndStoredUnderThePreferencesKey) {
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    {
+        Tmain window({"PROGID=TEAMB"});
+        EXPECT_EQ(window.formSaver()->Key(), "\\Software\\NORVEX\\KORVA\\Version 4");
+        EXPECT_EQ(window.x(), work.left() + 20);
+        EXPECT_EQ(window.y(), work.top() + 20);
+        EXPECT_EQ(window.width(), std::max(work.width() - 40, window.minimumWidth()));
+        EXPECT_EQ(window.height(), std::max(work.height() - 40, window.minimumHeight()));
+    }
+    platform::Registry& reg = platform::registry();
+    EXPECT_EQ(reg.readDword(platform::Hive::CurrentUser,
+                            "Software\\NORVEX\\KORVA\\Version 4\\Forms\\main", "Left"),
+              uint32_t(work.left() + 20));
+    EXPECT_FALSE(reg.readDword(platform::Hive::CurrentUser,
+                               "Software\\NORVEX\\TEAMB\\Version 4\\Forms\\main", "Left"));
 }

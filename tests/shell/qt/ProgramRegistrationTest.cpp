@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 #include <map>
@@ -19,6 +20,7 @@
 #include "model/Element.h"
 #include "model/ModelState.h"
 #include "model/Settings.h"
+#include "platform/JulianDay.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
@@ -431,3 +433,22 @@ TEST_F(ProgramRegistrationTest, ClickingTheImpactLabelAlsoSetsTheGraphicalReport
 }
 
 } // namespace
+
+// The test mode's TEST button runs the check without its status box and shows the check's
+// state code; it does so also where no description file lies beside the program, which greys
+// the menu's check.
+TEST_F(ProgramRegistrationTest, TheTestButtonShowsTheStateCodeOfTheQuietCheck) {
+    gTestMode = true;
+    {
+        WholeProgram program(folder_);
+        program.window->updateCommandStates();
+        QToolButton* test = program.window->testButton();
+        EXPECT_TRUE(test->isVisibleTo(&*program.window));
+        EXPECT_FALSE(program.workspace.commands().isAvailable(command::kCheckForUpdates));
+        ASSERT_TRUE(test->isEnabled());
+        test->click();
+        ASSERT_EQ(ui_.calls().size(), 1u);
+        EXPECT_EQ(ui_.calls()[0].text, "res = 9");
+    }
+    gTestMode = false;
+}

@@ -105,6 +105,23 @@ TEST(UpdateStatusBox, SizeFollowsTheTextAndTheCallbackDecides) {
     EXPECT_FALSE(on);
 }
 
+// The waiting window of a slow check: Cancel, Escape and the close box all cancel the check
+// (the status box, by contrast, ignores Escape).
+TEST(UpdateWaitWindow, EscapeAndTheCloseBoxCancelAsCancelDoes) {
+    UpdateWaitWindow window("Waiting for localhost");
+    int cancels = 0;
+    window.onCancel = [&] { ++cancels; };
+    window.show();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&window, &escape);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(window.isVisible()); // it goes when the check ends
+    window.close();
+    EXPECT_EQ(cancels, 2);
+    window.btnCancel->click();
+    EXPECT_EQ(cancels, 3);
+}
+
 TEST(UpdatePackagePage, BoxesAreClickablePictures) {
     const std::string program = testenv::makeScratchFolder() + "/";
     TINFFile inf;

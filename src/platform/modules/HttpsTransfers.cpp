@@ -1,4 +1,4 @@
-#include "update/modules/HttpsTransfers.h"
+#include "platform/modules/HttpsTransfers.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-namespace korva {
+namespace platform {
 
 namespace {
 
@@ -56,31 +56,31 @@ private:
     bool timedOut_ = false;
 };
 
-class HttpsPages : public PageSource {
+class QtHttpsPages : public HttpsPages {
 public:
-    explicit HttpsPages(const HttpsOptions& options) : options_(options) {}
-    Page load(const std::string& address) override;
+    explicit QtHttpsPages(const HttpsOptions& options) : options_(options) {}
+    HttpsPage load(const std::string& address) override;
 
 private:
     HttpsOptions options_;
     QNetworkAccessManager manager_;
 };
 
-class HttpsFiles : public FileSource {
+class QtHttpsFiles : public HttpsFiles {
 public:
-    explicit HttpsFiles(const HttpsOptions& options) : options_(options) {}
-    Reply head(const std::string& address, int64_t from) override {
+    explicit QtHttpsFiles(const HttpsOptions& options) : options_(options) {}
+    HttpsReply head(const std::string& address, int64_t from) override {
         return send(true, address, from, nullptr, nullptr, -1);
     }
-    Reply get(const std::string& address, int64_t from, std::string& body,
-              const std::function<bool(int64_t)>& progress, int64_t limit) override {
+    HttpsReply get(const std::string& address, int64_t from, std::string& body,
+                   const std::function<bool(int64_t)>& progress, int64_t limit) override {
         body.clear();
         return send(false, address, from, &body, &progress, limit);
     }
 
 private:
-    Reply send(bool head, const std::string& address, int64_t from, std::string* body,
-               const std::function<bool(int64_t)>* progress, int64_t limit);
+    HttpsReply send(bool head, const std::string& address, int64_t from, std::string* body,
+                    const std::function<bool(int64_t)>* progress, int64_t limit);
 
     HttpsOptions options_;
     QNetworkAccessManager manager_;
@@ -88,13 +88,15 @@ private:
 
 } // namespace
 
-QNetworkRequest UpdateRequest(const QString& address, const UpdateNetworkSettings& settings) {
+// The request for `address` with the options' TLS settings (TLS 1.2 or later, peer verified,
+// https-only redirects).
+static QNetworkRequest httpsRequest(const QString& address, const HttpsOptions& options) {
     QNetworkRequest request{QUrl(address)};
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!settings.caFile.isEmpty())
-        tls.setCaCertificates(QSslCertificate::fromPath(settings.caFile));
+    if (!options.caFile.empty())
+        tls.setCaCertificates(QSslCertificate::fromPath(QString::fromStdString(options.caFile)));
     request.setSslConfiguration(tls);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -103,9 +105,8 @@ QNetworkRequest UpdateRequest(const QString& address, const UpdateNetworkSetting
     return request;
 }
 
-PageSource::Page HttpsPages::load(const std::string& address) {
-    QNetworkReply* reply =
-        manager_.get(UpdateRequest(QString::fromUtf8(address.c_str()), options_.settings));
+HttpsPage QtHttpsPages::load(const std::string& address) {
+    QNetworkReply* reply = manager_.get(httpsRequest(QString::fromUtf8(address.c_str()), options_));
     QEventLoop loop;
     std::string refusal;
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl& url) {
@@ -118,13 +119,13 @@ PageSource::Page HttpsPages::load(const std::string& address) {
         }
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64) {
-        if (received > HttpsPageSource::kMaxPageBytes) {
+        if (received > options_.maxPageBytes) {
             refusal = "The page is larger than any update page";
             reply->abort();
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    AnswerClock clock(reply, options_.settings.timeoutMs);
+    AnswerClock clock(reply, options_.timeoutMs);
     bool dropped = false;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, reply, [&] {
@@ -140,39 +141,39 @@ PageSource::Page HttpsPages::load(const std::string& address) {
     if (!reply->isFinished()) loop.exec();
     poll.stop();
 
-    Page page;
+    HttpsPage page;
     const QNetworkReply::NetworkError error = reply->error();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!refusal.empty()) {
-        page = {Page::Status::Failed, {}, refusal};
+        page = {HttpsPage::Status::Failed, {}, refusal};
     } else if (dropped) {
-        page = {Page::Status::Failed, {}, "The transfer was cancelled"};
+        page = {HttpsPage::Status::Failed, {}, "The transfer was cancelled"};
     } else if (clock.timedOut()) {
-        page = {Page::Status::Failed, {}, options_.noAnswer};
+        page = {HttpsPage::Status::Failed, {}, options_.noAnswer};
     } else if (error == QNetworkReply::NoError || (status >= 400 && status < 600)) {
         // An HTTP error page is a page: the run finds no chunk marks in it.
         const QByteArray body = reply->readAll();
-        page = {Page::Status::Ok, std::string(body.constData(), size_t(body.size())), {}};
+        page = {HttpsPage::Status::Ok, std::string(body.constData(), size_t(body.size())), {}};
     } else if (error == QNetworkReply::ConnectionRefusedError ||
                error == QNetworkReply::HostNotFoundError) {
-        page = {Page::Status::NoServer, {}, reply->errorString().toStdString()};
+        page = {HttpsPage::Status::NoServer, {}, reply->errorString().toStdString()};
     } else if (error == QNetworkReply::SslHandshakeFailedError) {
-        page = {Page::Status::Failed,
+        page = {HttpsPage::Status::Failed,
                 {},
                 "The update server's certificate was refused: " +
                     reply->errorString().toStdString()};
     } else {
-        page = {Page::Status::Failed, {}, reply->errorString().toStdString()};
+        page = {HttpsPage::Status::Failed, {}, reply->errorString().toStdString()};
     }
     reply->deleteLater();
     return page;
 }
 
-FileSource::Reply HttpsFiles::send(bool head, const std::string& address, int64_t from,
-                                   std::string* body, const std::function<bool(int64_t)>* progress,
-                                   int64_t limit) {
-    Reply result;
-    QNetworkRequest request = UpdateRequest(QString::fromUtf8(address.c_str()), options_.settings);
+HttpsReply QtHttpsFiles::send(bool head, const std::string& address, int64_t from,
+                              std::string* body, const std::function<bool(int64_t)>* progress,
+                              int64_t limit) {
+    HttpsReply result;
+    QNetworkRequest request = httpsRequest(QString::fromUtf8(address.c_str()), options_);
     request.setHeader(QNetworkRequest::UserAgentHeader, "Mozilla/3.0 (compatible; Indy Library)");
     request.setRawHeader("Accept", "text/html, */*");
     if (from > 0) request.setRawHeader("Range", "bytes=" + QByteArray::number(from) + "-");
@@ -209,7 +210,7 @@ FileSource::Reply HttpsFiles::send(bool head, const std::string& address, int64_
     }
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     // Now and then without news, so the window's clock runs and Cancel is seen.
-    AnswerClock clock(reply, options_.settings.timeoutMs);
+    AnswerClock clock(reply, options_.timeoutMs);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, reply, [&] {
         if (dropped || !refusal.empty() || reply->isFinished()) return;
@@ -276,12 +277,12 @@ FileSource::Reply HttpsFiles::send(bool head, const std::string& address, int64_
     return result;
 }
 
-std::unique_ptr<PageSource> makeHttpsPageSource(const HttpsOptions& options) {
-    return std::make_unique<HttpsPages>(options);
+std::unique_ptr<HttpsPages> makeHttpsPages(const HttpsOptions& options) {
+    return std::make_unique<QtHttpsPages>(options);
 }
 
-std::unique_ptr<FileSource> makeHttpsFileSource(const HttpsOptions& options) {
-    return std::make_unique<HttpsFiles>(options);
+std::unique_ptr<HttpsFiles> makeHttpsFiles(const HttpsOptions& options) {
+    return std::make_unique<QtHttpsFiles>(options);
 }
 
-} // namespace korva
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "sync/modules/TlsSocketTransport.h"
+#include "platform/modules/TlsSocket.h"
 
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -6,16 +6,16 @@
 #include <QSslSocket>
 #include <QStringList>
 
-namespace korva {
+namespace platform {
 
 namespace {
 
-class TlsSocketTransport : public Transport {
+class TlsSocket : public TlsStream {
 public:
-    explicit TlsSocketTransport(std::string caFile) : caFile_(std::move(caFile)) {}
-    ~TlsSocketTransport() override { close(); }
+    explicit TlsSocket(std::string caFile) : caFile_(std::move(caFile)) {}
+    ~TlsSocket() override { close(); }
 
-    TransportStatus open(const std::string& host, uint16_t port, bool ipv6) override;
+    TlsStream::Status open(const std::string& host, uint16_t port, bool ipv6) override;
     bool isOpen() const override;
     bool write(const char* data, size_t size) override;
     bool read(char* data, size_t size) override;
@@ -30,12 +30,12 @@ private:
     int32_t timeoutMs_ = 12000;
 };
 
-TransportStatus TlsSocketTransport::open(const std::string& host, uint16_t port, bool ipv6) {
+TlsStream::Status TlsSocket::open(const std::string& host, uint16_t port, bool ipv6) {
     close();
     error_.clear();
     if (!QSslSocket::supportsSsl()) {
         error_ = "no TLS library";
-        return TransportStatus::TlsUnavailable;
+        return TlsStream::Status::TlsUnavailable;
     }
     socket_ = std::make_unique<QSslSocket>();
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
@@ -46,7 +46,7 @@ TransportStatus TlsSocketTransport::open(const std::string& host, uint16_t port,
         if (extra.isEmpty()) {
             error_ = "the CA file \"" + caFile_ + "\" holds no certificate";
             socket_.reset();
-            return TransportStatus::NotVerified;
+            return TlsStream::Status::NotVerified;
         }
         auto certificates = config.caCertificates();
         certificates.append(extra);
@@ -56,21 +56,21 @@ TransportStatus TlsSocketTransport::open(const std::string& host, uint16_t port,
     socket_->connectToHostEncrypted(QString::fromStdString(host), port, QIODevice::ReadWrite,
                                     ipv6 ? QAbstractSocket::IPv6Protocol
                                          : QAbstractSocket::IPv4Protocol);
-    if (socket_->waitForEncrypted(timeoutMs_)) return TransportStatus::Ok;
+    if (socket_->waitForEncrypted(timeoutMs_)) return TlsStream::Status::Ok;
 
     const auto errors = socket_->sslHandshakeErrors();
-    TransportStatus status = TransportStatus::Failed;
+    TlsStream::Status status = TlsStream::Status::Failed;
     if (!errors.isEmpty()) {
         QStringList reasons;
         for (const QSslError& e : errors) reasons << e.errorString();
         error_ = reasons.join("; ").toStdString();
-        status = TransportStatus::NotVerified;
+        status = TlsStream::Status::NotVerified;
     } else if (socket_->error() == QAbstractSocket::SocketTimeoutError) {
         error_ = "timed out";
-        status = TransportStatus::TimedOut;
+        status = TlsStream::Status::TimedOut;
     } else if (socket_->error() == QAbstractSocket::SslHandshakeFailedError) {
         error_ = socket_->errorString().toStdString();
-        status = TransportStatus::NotVerified;
+        status = TlsStream::Status::NotVerified;
     } else {
         error_ = socket_->errorString().toStdString();
     }
@@ -79,11 +79,11 @@ TransportStatus TlsSocketTransport::open(const std::string& host, uint16_t port,
     return status;
 }
 
-bool TlsSocketTransport::isOpen() const {
+bool TlsSocket::isOpen() const {
     return socket_ && socket_->isEncrypted() && socket_->state() == QAbstractSocket::ConnectedState;
 }
 
-bool TlsSocketTransport::write(const char* data, size_t size) {
+bool TlsSocket::write(const char* data, size_t size) {
     if (!isOpen()) return false;
     size_t done = 0;
     while (done < size) {
@@ -103,7 +103,7 @@ bool TlsSocketTransport::write(const char* data, size_t size) {
     return true;
 }
 
-bool TlsSocketTransport::read(char* data, size_t size) {
+bool TlsSocket::read(char* data, size_t size) {
     if (!socket_) return false;
     size_t done = 0;
     while (done < size) {
@@ -126,7 +126,7 @@ bool TlsSocketTransport::read(char* data, size_t size) {
     return true;
 }
 
-void TlsSocketTransport::close() {
+void TlsSocket::close() {
     if (!socket_) return;
     socket_->disconnectFromHost();
     if (socket_->state() != QAbstractSocket::UnconnectedState) socket_->waitForDisconnected(200);
@@ -135,8 +135,8 @@ void TlsSocketTransport::close() {
 
 } // namespace
 
-std::unique_ptr<Transport> makeTlsSocketTransport(const std::string& caFile) {
-    return std::make_unique<TlsSocketTransport>(caFile);
+std::unique_ptr<TlsStream> makeTlsStream(const std::string& caFile) {
+    return std::make_unique<TlsSocket>(caFile);
 }
 
-} // namespace korva
+} // namespace platform
