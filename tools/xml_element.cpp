@@ -10,12 +10,18 @@
 // import or a patch goes to standard output in the terminal's character set (the element's
 // texts are Windows-1252 bytes: a UTF-8 locale gets them as UTF-8). Exit status 0 on
 // success, 1 on failure, 2 on a usage error.
+//
+// A patch saves the element as the window's Save does: the previous file becomes its backup
+// copy, and an older backup goes to the desktop's trash first, so that one backup is kept.
+// When the trash refuses it, the element is saved without a new backup and the tool says so.
 #include "fixtures/ElementFixtures.h"
 #include "model/ElementStorage.h"
 #include "model/Settings.h"
+#include "model/UteqFiles.h"
 #include "model/XmlImport.h"
 #include "model/XmlPatch.h"
 #include "model/XmlWriter.h"
+#include "model/qt/UteqQt.h"
 #include "platform/CodePage.h"
 
 #include <clocale>
@@ -66,6 +72,14 @@ void printLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) std::printf("%s\n", forTerminal(line).c_str());
 }
 
+// The old backup of a saved element goes to the user's trash, as it does from the window.
+bool moveToTrash(const std::string& path) {
+    if (recycleFileToTrash(path)) return true;
+    std::fprintf(stderr, "xml_element: the old backup %s could not be moved to the trash\n",
+                 path.c_str());
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -93,6 +107,7 @@ int main(int argc, char** argv) {
         std::unique_ptr<TElement> element;
         if (!Load(argv[2], element)) return Fail(std::string("cannot open ") + argv[2]);
         XmlPatchResult result;
+        setRecycleFileHandler(moveToTrash);
         const bool applied =
             ApplyXmlWeightFile(*element, platform::NativePath(argv[3]), argc == 5, &result);
         printLines(result.lines);

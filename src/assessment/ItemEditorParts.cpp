@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "model/TextLines.h"
+#include "model/UserFlags.h"
 
 namespace korva {
 
@@ -20,7 +21,7 @@ std::array<UserFieldBox, kUserFieldBoxCount> userFieldBoxes(const TElement& elem
     std::array<UserFieldBox, kUserFieldBoxCount> boxes;
     for (int32_t i = 0; i < kUserFieldBoxCount; ++i) {
         UserFieldBox& box = boxes[static_cast<size_t>(i)];
-        box.visible = (element.udfActive & (1u << i)) != 0;
+        box.visible = hasUdf(element.udfActive, i);
         if (static_cast<size_t>(i) < gUdfNames.size())
             box.caption = ampersandsDoubled(gUdfNames[static_cast<size_t>(i)]);
     }

@@ -19,6 +19,7 @@
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/TextLines.h"
+#include "model/UserFlags.h"
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
@@ -382,7 +383,7 @@ void ProdRiskSession::userFieldToggled(int32_t field, bool checked) {
     if (risk == nullptr || cycle_.loading() || !rights_.userFields.enabled || field < 0 ||
         field > 5)
         return;
-    const auto bit = static_cast<uint16_t>(1u << field);
+    const uint16_t bit = udfBit(field);
     const auto value = static_cast<uint16_t>(checked ? (risk->udf | bit) : (risk->udf & ~bit));
     if (AssignIfChangedWord(risk->udf, value)) changed();
 }

@@ -12,6 +12,7 @@
 #include "model/ModelState.h"
 #include "model/Settings.h"
 #include "model/TextLines.h"
+#include "model/UserFlags.h"
 #include "model/UteqText.h"
 #include "platform/CodePage.h"
 #include "platform/FileSystem.h"
@@ -192,7 +193,7 @@ FilterDialogLists buildFilterDialogLists(std::span<const TElement* const> elemen
         std::vector<std::string> captions = splitTextLines(element->udfNames);
         captions.resize(std::max<size_t>(captions.size(), kUdfCount));
         for (int32_t i = 0; i < kUdfCount; ++i) {
-            if (hasBit(element->udfActive, i)) udfs.add(captions[static_cast<size_t>(i)]);
+            if (hasUdf(element->udfActive, i)) udfs.add(captions[static_cast<size_t>(i)]);
         }
         for (const TUserVarDef& definition : element->userVarDefs) {
             if (!definition.active || definition.name.empty()) continue;

@@ -13,6 +13,7 @@
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/TextLines.h"
+#include "model/UserFlags.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
 #include "platform/PlainText.h"
@@ -735,9 +736,9 @@ bool testConditionFilter(TFilterTestContext& context) {
         loadUdfKeys(context);
         status = kStatusFailed;
         for (int32_t i = 0; i < kUdfCount; ++i) {
-            if (!hasBit(context.element.udfActive, i)) continue;
+            if (!hasUdf(context.element.udfActive, i)) continue;
             const std::string& key = scratch.udfKeys[static_cast<size_t>(i)];
-            const bool flagged = (item.udf & filterBit(i)) != 0;
+            const bool flagged = hasUdf(item.udf, i);
             if ((flagged && listNamesField(filter.udfMarked, key)) ||
                 (!flagged && listNamesField(filter.udfNotMarked, key)))
                 status = kStatusMatched;

@@ -307,7 +307,7 @@ struct TItem : TModelRecord {
     int32_t catIndex = 0; // 1-based index of the item's category
     int32_t idnum = 0;    // 1-based position inside its category
     int32_t weight = 0;   // weight 0 or less gives level N
-    uint16_t udf = 0;     // user-defined fields A .. H (bits 0 .. 7)
+    uint16_t udf = 0;     // user-defined fields A .. H (udfBit, model/UserFlags.h)
     int16_t probability = 0;
     uint8_t perfImpact = 0;
     uint8_t safeImpact = 0;
@@ -632,7 +632,7 @@ struct TElementData : TModelRecord {
     AMilestone milestones;
     std::unique_ptr<TSvrInfo> svrInfo; // nullptr for an element not kept on the server
     std::string udfNames;              // six captions, one per line
-    uint8_t udfActive = 0;             // bit i (0 .. 5) set when field i is active
+    uint8_t udfActive = 0;             // udfBit(i) set when field i (0 .. 5) is active
     int32_t pendingCount = 0;
     int32_t sentCount = 0;
     ATransaction pending;

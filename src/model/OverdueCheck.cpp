@@ -77,9 +77,9 @@ void CheckOverdueItems(void* mainForm, TElement* element) {
         if (!item) continue;
         bool resetQuestions = false;
 
-        // Still to be determined after its start date. A template without a start date has
-        // no date that could have passed.
-        if (item->startDate > 0 && today > item->startDate && item->level == 'T') {
+        // Still to be determined after its start date. A template without a start date (0)
+        // is still to be determined past any date, so it is raised too.
+        if (today > item->startDate && item->level == 'T') {
             Ask(kOverdueTemplatesPrompt, askTemplates, templatePrompt);
             if (saysYes(templatePrompt)) raiseToHigh(mainForm, e, *item);
         }

@@ -2,6 +2,7 @@
 
 #include "model/ItemCaptions.h"
 #include "model/ItemFields.h"
+#include "model/UserFlags.h"
 #include "model/UteqDates.h"
 #include "model/UteqText.h"
 #include "model/XmlWriter.h"
@@ -158,7 +159,7 @@ void readHistory(std::string_view tag, std::string_view value, THistory& history
 
 void orLetters(std::string_view value, uint16_t& bits) {
     for (const char c : value) {
-        if (c >= 'A' && c <= 'H') bits = static_cast<uint16_t>(bits | (0x80u >> (c - 'A')));
+        if (c >= 'A' && c <= 'H') bits = static_cast<uint16_t>(bits | udfBit(c - 'A'));
     }
 }
 
@@ -457,7 +458,8 @@ bool XmlTagScanner::Next(std::string& tag, std::string_view& content) {
             if (close == std::string_view::npos) matchRest(pos_);
         }
         if (close != std::string_view::npos) {
-            content = platform::trimmedView(text_.substr(pos_, close - pos_));
+            content = text_.substr(pos_, close - pos_);
+            if (trim_) content = platform::trimmedView(content);
             pos_ = close + closing.size();
             return true;
         }

@@ -41,9 +41,13 @@ size_t findNoCase(std::string_view text, std::string_view needle, size_t from = 
 // A closing tag is found by one pass over the element's content. Once an element's closing tag
 // is missing, the rest of the text is matched in one pass instead, so that a text of unclosed
 // elements is read in time linear in its size, not searched to its end for each of them.
+//
+// With `trimContent` false the content is given as it stands between the tags, outer blanks
+// included (the patch reads texts as the import does, blanks and all).
 class XmlTagScanner {
 public:
-    explicit XmlTagScanner(std::string_view text) : text_(text) {}
+    explicit XmlTagScanner(std::string_view text, bool trimContent = true)
+        : text_(text), trim_(trimContent) {}
     bool Next(std::string& tag, std::string_view& content);
     std::string_view Rest() const { return text_.substr(pos_); }
 
@@ -54,6 +58,7 @@ private:
 
     std::string_view text_;
     size_t pos_ = 0;
+    bool trim_ = true;
     bool reported_ = false;
     bool matched_ = false;
     std::vector<std::pair<size_t, size_t>> matches_; // by the position of the opening '<'

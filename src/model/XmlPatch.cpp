@@ -7,6 +7,7 @@
 #include "model/ObjectIds.h"
 #include "model/RiskLevels.h"
 #include "model/UteqDates.h"
+#include "model/UteqText.h"
 #include "model/XmlFields.h"
 #include "model/XmlWriter.h"
 #include "platform/FileSystem.h"
@@ -31,20 +32,52 @@ enum Counter { kCategories = 0, kTemplates, kQuestions, kProdRisks, kProblems };
 // Ends the trial on the copy: the user cancelled it in the progress window.
 struct PatchCancelled {};
 
+// A field's content as the readers take it, decoded from the file's text after the tags around
+// it were found there: a value holding the text of a tag ("&lt;/notes&gt;") is never taken for
+// markup. Blanks beside the value on the tags' lines belong to it, as the export writes them;
+// blanks that run over a line end lay the value out on lines of its own and are dropped.
+// Content without references or line ends is given as it stands.
+class FieldText {
+public:
+    std::string_view operator()(std::string_view raw) {
+        if (raw.find_first_of("&\r\n") == std::string_view::npos) return raw;
+        raw = withoutLayout(raw);
+        xmlUnescapeInto(raw, buffer_);
+        return buffer_;
+    }
+
+private:
+    static bool blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+    static std::string_view withoutLayout(std::string_view raw) {
+        size_t lead = 0;
+        while (lead < raw.size() && blank(raw[lead])) ++lead;
+        if (raw.substr(0, lead).find_first_of("\r\n") != std::string_view::npos)
+            raw.remove_prefix(lead);
+        size_t trail = 0;
+        while (trail < raw.size() && blank(raw[raw.size() - 1 - trail])) ++trail;
+        if (raw.substr(raw.size() - trail).find_first_of("\r\n") != std::string_view::npos)
+            raw.remove_suffix(trail);
+        return raw;
+    }
+
+    std::string buffer_;
+};
+
 // The fields of one record's block, read in one pass over its content: the block's identity is
 // its first valid `objectid` element, and its fields are the other elements in order, without
 // the `objectid` elements before that one. The fields are views into the block's content, so a
 // block nested in others is never copied, however deep it lies.
 class BlockFields {
 public:
-    explicit BlockFields(std::string_view content) : scanner_(content) {
+    explicit BlockFields(std::string_view content) : scanner_(content, false) {
         std::string tag;
         std::string_view value;
+        FieldText decoded;
         while (scanner_.Next(tag, value)) {
             if (tag == "objectid") {
                 // A valid one is the identity; an invalid one is dropped.
                 uint32_t id = 0;
-                if (tryParseXmlUnsigned(value, id)) {
+                if (tryParseXmlUnsigned(platform::trimmedView(decoded(value)), id)) {
                     id_ = id;
                     break;
                 }
@@ -131,6 +164,7 @@ private:
     std::string_view root_;
     TCategory* current_ = nullptr;
     int32_t categoryNesting_ = 0;
+    FieldText field_;
 };
 
 void XmlPatcher::Progress(std::string_view at) {
@@ -146,7 +180,7 @@ void XmlPatcher::Run(std::string_view root) {
     if (nestsDeeperThan(root, "category", kMaxCategories))
         throw XmlRangeError("More than 256 categories in a group");
     root_ = root;
-    XmlTagScanner scanner(root);
+    XmlTagScanner scanner(root, false);
     std::string tag;
     std::string_view content;
     while (scanner.Next(tag, content)) {
@@ -178,11 +212,26 @@ void XmlPatcher::Header(std::string_view content) {
     const uint16_t ownFlags = kElementFlagSecurityKey | kElementFlagServerInfo |
                               kElementFlagKindMismatch | kElementFlagPropertiesRead;
     const uint16_t flags = e_.flags;
-    XmlTagScanner scanner(content);
+    XmlTagScanner scanner(content, false);
     std::string tag;
     std::string_view value;
     while (scanner.Next(tag, value)) {
-        if (ReadXmlHeaderField(tag, value, e_)) {
+        if (tag == "filetype") {
+            // The element stays what it is: a file written for an extract or a master, or a
+            // damaged type, would otherwise turn the open element into a file that no longer
+            // opens. A type other than the element's own is said to be ignored.
+            if (ParseXmlInt(field_(value), 0, 255, -1) != e_.fileType)
+                Line("  Tag ignored: header." + tag);
+            continue;
+        }
+        if (tag == "demo") {
+            // Nor does a patch make an element a demonstration, whose dates move forward each
+            // time it opens, or a demonstration an element: its marker stays its own.
+            if (TakeLeft(field_(value), static_cast<int32_t>(kDemoMarkerCapacity)) != e_.demo)
+                Line("  Tag ignored: header." + tag);
+            continue;
+        }
+        if (ReadXmlHeaderField(tag, field_(value), e_)) {
             Modified();
         } else {
             Line("  Tag ignored: header." + tag);
@@ -221,7 +270,7 @@ void XmlPatcher::Person(std::string_view content) {
     std::string tag;
     std::string_view value;
     while (scanner.Next(tag, value)) {
-        if (ReadXmlPersonnelField(tag, value, *person)) {
+        if (ReadXmlPersonnelField(tag, field_(value), *person)) {
             Modified();
         } else {
             Line("  Tag ignored: personnel." + tag);
@@ -239,7 +288,7 @@ void XmlPatcher::Milestone(std::string_view content) {
     std::string tag;
     std::string_view value;
     while (scanner.Next(tag, value)) {
-        if (ReadXmlMilestoneField(tag, value, *milestone)) {
+        if (ReadXmlMilestoneField(tag, field_(value), *milestone)) {
             Modified();
         } else {
             Line("  Tag ignored: milestone." + tag);
@@ -261,14 +310,14 @@ void XmlPatcher::Section(int32_t g, std::string_view content) {
     static constexpr std::string_view kIgnored[kGroupCount] = {"    Tag ignored: ProcessRisk.",
                                                                "    Tag ignored: ProductRisk.",
                                                                "    Tag ignored: Problem."};
-    XmlTagScanner scanner(content);
+    XmlTagScanner scanner(content, false);
     std::string tag;
     std::string_view value;
     while (scanner.Next(tag, value)) {
         if (tag == "category") {
             current_ = nullptr;
             Category(g, value);
-        } else if (ReadXmlGroupField(tag, value, e_, g)) {
+        } else if (ReadXmlGroupField(tag, field_(value), e_, g)) {
             Modified();
         } else if (Reporting()) {
             Line(std::string(kIgnored[g]) + tag);
@@ -318,7 +367,7 @@ void XmlPatcher::Category(int32_t g, std::string_view content) {
             Category(g, value);
             current_ = category ? category : outer;
         } else if (category) {
-            if (ReadXmlCategoryField(tag, value, e_, *category)) {
+            if (ReadXmlCategoryField(tag, field_(value), e_, *category)) {
                 Modified();
             } else if (Reporting()) {
                 Line(Indent() + "  Tag ignored: category." + tag);
@@ -345,7 +394,7 @@ void XmlPatcher::Template(std::string_view content) {
     while (scanner.Next(tag, value)) {
         if (tag == "question") {
             Question(value);
-        } else if (ReadXmlTemplateField(tag, value, e_, *item)) {
+        } else if (ReadXmlTemplateField(tag, field_(value), e_, *item)) {
             Modified();
         } else if (Reporting()) {
             Line(Indent() + "    Tag ignored: template." + tag);
@@ -379,7 +428,7 @@ void XmlPatcher::Question(std::string_view content) {
     while (scanner.Next(tag, value)) {
         if (tag == "action") {
             Action(value, false);
-        } else if (ReadXmlQuestionField(tag, value, e_, *question)) {
+        } else if (ReadXmlQuestionField(tag, field_(value), e_, *question)) {
             Modified();
         } else if (Reporting()) {
             Line(Indent() + "      Tag ignored: question." + tag);
@@ -403,7 +452,7 @@ void XmlPatcher::Action(std::string_view content, bool withRatings) {
     std::string tag;
     std::string_view value;
     while (scanner.Next(tag, value)) {
-        if (ReadXmlActionField(tag, value, e_, withRatings, *action)) {
+        if (ReadXmlActionField(tag, field_(value), e_, withRatings, *action)) {
             Modified();
         } else if (Reporting()) {
             Line(Indent() + "        Tag ignored: action." + tag);
@@ -430,7 +479,7 @@ void XmlPatcher::Risk(int32_t g, std::string_view content) {
     while (scanner.Next(tag, value)) {
         if (tag == "action") {
             Action(value, true);
-        } else if (ReadXmlRiskField(tag, value, e_, *item)) {
+        } else if (ReadXmlRiskField(tag, field_(value), e_, *item)) {
             Modified();
         } else if (Reporting()) {
             Line(Indent() + (g == 1 ? "    Tag ignored: prodRisk." : "    Tag ignored: Problem.") +
@@ -523,12 +572,14 @@ bool SetQuestionWeight(TElement& element, TQuestion& question, int32_t weight) {
 
 namespace {
 
-// The patch over the file's text, which it decodes in place: the decoded text and the element's
-// own records are all the memory the patch takes, whatever the nesting of the blocks.
+// The patch over the file's text: the text, one field's decoded value at a time and the
+// element's own records are all the memory the patch takes, whatever the nesting of the blocks.
 bool patchText(TElement& element, std::string& text, int32_t mode, XmlPatchResult& result,
                const XmlPatchProgress& report) {
     result = XmlPatchResult{};
-    xmlUnescapeInto(text, text);
+    // The tags are found in the file's text as it stands and each field is decoded on its own
+    // (FieldText), so that a text holding the escaped form of a tag is read as text.
+    //
     // Control characters other than tab and line ends belong in no XML document and in no
     // element (no export could write them): they are dropped, and said so.
     const auto forbidden = std::remove_if(text.begin(), text.end(), [](char c) {

@@ -4,6 +4,7 @@
 #include "model/ItemFields.h"
 #include "model/Settings.h"
 #include "model/TextLines.h"
+#include "model/UserFlags.h"
 #include "model/UteqDates.h"
 #include "model/XmlFields.h"
 #include "platform/CodePage.h"
@@ -525,7 +526,7 @@ std::string xmlFraction(float value) {
 std::string xmlLetterBits(uint8_t bits, int32_t n) {
     std::string out;
     for (int32_t i = 0; i < n && i < 8; ++i) {
-        if (bits & (0x80 >> i)) out += static_cast<char>('A' + i);
+        if (hasUdf(bits, i)) out += static_cast<char>('A' + i);
     }
     return out;
 }

@@ -11,6 +11,7 @@
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/TextLines.h"
+#include "model/UserFlags.h"
 #include "model/UteqDates.h"
 #include "platform/NumUtils.h"
 #include "reporting/DetailText.h"
@@ -294,7 +295,7 @@ void RiskDetailForm::drawLeftColumn(TItem& item) {
     report.setPen(0, report.ScaleX(thickPen) / 2, PenStyle::Solid);
     int32_t boxes = 6;
     for (int32_t k = 0; k < kUdfCount && boxes > 0; ++k) {
-        const bool active = (element->udfActive & (1u << k)) != 0;
+        const bool active = hasUdf(element->udfActive, k);
         const bool chosen =
             static_cast<size_t>(k) < PrintUDFs.size() && PrintUDFs[static_cast<size_t>(k)] == '1';
         if (!active || !chosen) continue;
@@ -302,7 +303,7 @@ void RiskDetailForm::drawLeftColumn(TItem& item) {
         report.setPenStyle(PenStyle::Solid);
         report.setBrushStyle(BrushStyle::Clear);
         rptRectangle(leftColLeft + 20, y + 8, leftColLeft + 44, y + 32);
-        const bool set = (item.udf & (1u << k)) != 0;
+        const bool set = hasUdf(item.udf, k);
         if (set)
             drawCrossMark(report.ScaleX(leftColLeft + 24), report.ScaleY(y + 12),
                           report.ScaleY(16));

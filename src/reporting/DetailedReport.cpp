@@ -10,6 +10,7 @@
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
 #include "model/TextLines.h"
+#include "model/UserFlags.h"
 #include "model/UteqDates.h"
 #include "model/UteqFiles.h"
 #include "platform/PlainText.h"
@@ -174,7 +175,7 @@ public:
         for (int32_t i = 0; i < 8; ++i) {
             const std::string letter(1, static_cast<char>('A' + i));
             const std::string label = i < static_cast<int32_t>(labels.size()) ? labels[i] : "";
-            const bool active = i < 8 && (e_.udfActive & (1u << i)) != 0;
+            const bool active = hasUdf(e_.udfActive, i);
             const bool printed = !label.empty() && active &&
                                  listHas(f_.rptUdfs, platform::toAsciiUpper(label) + '\xAC');
             udfPrinted_[static_cast<size_t>(i)] = printed;
@@ -360,7 +361,7 @@ private:
         token("TBDT", DateText(item.begActivityDate));
         token("TUPD", DateText(item.lastUpdate));
         for (int32_t k = 0; k < 8; ++k)
-            flag(std::string("UDF") + static_cast<char>('A' + k), (item.udf & (1u << k)) != 0);
+            flag(std::string("UDF") + static_cast<char>('A' + k), hasUdf(item.udf, k));
         for (int32_t k = 0; k < kUserVarDefCount; ++k) {
             const TUserVarDef& def = e_.userVarDefs[static_cast<size_t>(k)];
             const std::vector<std::string> options = splitTextLines(def.optionTexts);

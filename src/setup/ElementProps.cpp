@@ -5,6 +5,7 @@
 
 #include "controls/OptWarning.h"
 #include "model/ItemCaptions.h"
+#include "model/UserFlags.h"
 #include "model/UteqText.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
@@ -14,10 +15,6 @@
 namespace korva {
 
 namespace {
-
-uint8_t udfBit(int32_t i) {
-    return static_cast<uint8_t>(0x80u >> i);
-}
 
 void markIf(TElement& element, bool changed) {
     if (changed) element.modified = 1;

@@ -12,6 +12,7 @@
 #include "model/ModelState.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
+#include "model/UserFlags.h"
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
 
@@ -284,7 +285,7 @@ TEST(ItemEditorParts, UserFieldsShowByTheElementsActiveBitsAndDefinitions) {
     ElementBuilder builder;
     TElement& e = builder.element();
     SetUdfNames("Safety && Health\r\nQuality\r\nC\r\nD\r\nE\r\nF");
-    e.udfActive = 0b000101;
+    e.udfActive = udfBit(0) | udfBit(2); // A and C
     const auto boxes = userFieldBoxes(e);
     EXPECT_TRUE(boxes[0].visible);
     EXPECT_EQ(boxes[0].caption, "Safety &&&& Health");

@@ -1,7 +1,8 @@
 // Fuzzes the XML import and the patch. Whatever the bytes, the import must end in an element or
 // a refusal, never a crash, a hang or a huge allocation; an element it built must export, and
 // that export must import again when the element has milestones. The same bytes are then applied as
-// a patch to the element.
+// a patch to the element, which must still encode as an element file that reads back.
+#include "model/ElementFile.h"
 #include "model/Settings.h"
 #include "model/UteqDates.h"
 #include "model/XmlFields.h"
@@ -53,6 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     korva::XmlPatchResult patched;
     korva::patchElementFromXmlText(*result.element, text, korva::kXmlPatchMode, patched);
     korva::patchElementFromXmlText(*result.element, text, korva::kXmlWeightMode, patched);
+    // Whatever the patch took from the file, the element is still one that saves and opens.
+    std::string image;
+    if (korva::encodeElementFile(*result.element, image).result == 0) {
+        korva::TElement reread;
+        korva::InitElement(reread);
+        if (korva::readElementImage(reread, std::move(image)).result != 0) std::abort();
+    }
     korva::SetXmlElement(nullptr);
     return 0;
 }

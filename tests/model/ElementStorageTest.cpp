@@ -23,6 +23,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
@@ -456,6 +457,20 @@ TEST_F(ElementStorage, SavingAModifiedElementKeepsThePreviousFileAsItsBackup) {
     auto other = Load(path);
     EXPECT_EQ(other->name, "Renamed");
     EXPECT_EQ(other->openMode, kOpenModeReadOnly);
+}
+
+// A file without an extension keeps its backup beside it with "~" appended, also in a folder
+// whose name holds a dot: the backup is never the file itself nor a file of another folder.
+TEST_F(ElementStorage, AFileWithoutAnExtensionGetsItsBackupWithATildeAppended) {
+    std::filesystem::create_directory(folder + "v1.2");
+    const std::string path = writeFixture("v1.2/plan");
+    const std::string before = ReadFile(path);
+    auto element = Load(path);
+    element->modified = 1;
+    ASSERT_EQ(SaveElement(*element, true), 0) << lastElementFileError();
+    EXPECT_EQ(ReadFile(folder + "v1.2/plan~"), before);
+    EXPECT_EQ(folderEntries(folder + "v1.2"), (std::vector<std::string>{"plan", "plan~"}));
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"v1.2"});
 }
 
 TEST_F(ElementStorage, NoBackupWithoutChangesWithoutTheWishOrForAServerElement) {

@@ -169,10 +169,11 @@ TEST_F(OverdueCheck, TbdTemplatesPastTheirStartDateBecomeHigh) {
                                           platform::buttons::NoToAll | platform::buttons::YesToAll);
     EXPECT_EQ(passed->level, 'H');
     EXPECT_EQ(startsToday->level, 'T');
-    EXPECT_EQ(noStartDate->level, 'T');
+    EXPECT_EQ(noStartDate->level, 'H'); // no start date: past any date
     EXPECT_EQ(notTbd->level, 'M');
     EXPECT_EQ(alsoPassed->level, 'H'); // asked once per element: the Yes holds
-    ASSERT_EQ(templateCalls.size(), 2u);
+    ASSERT_EQ(templateCalls.size(), 3u);
+    EXPECT_EQ(templateCalls[1].objectId, noStartDate->objectId);
     EXPECT_EQ(templateCalls[0].objectId, passed->objectId);
     EXPECT_EQ(templateCalls[0].code, "TRNK");
     EXPECT_EQ(templateCalls[0].oldText, "T");

@@ -1,8 +1,10 @@
 // Patching an open element from XML and applying weight files.
 #include "model/XmlPatch.h"
 #include "fixtures/SampleElementBuilder.h"
+#include "model/ElementFile.h"
 #include "model/ObjectIds.h"
 #include "model/XmlFields.h"
+#include "model/XmlWriter.h"
 #include "platform/FileSystem.h"
 #include "platform/Sanitizers.h"
 #include "platform/TestFileSystems.h"
@@ -374,4 +376,110 @@ TEST_F(XmlPatch, ExtractXmlObjectIdSkipsInvalidIdentities) {
     EXPECT_EQ(text, "<name>A</name><weight>3</weight>");
     std::string none = "<name>A</name>";
     EXPECT_EQ(ExtractXmlObjectId(none), 0u);
+}
+
+// Every text the export writes patches back to itself: an element patched with its own export is
+// exported again unchanged, with no message on the way. The texts hold the tags of the blocks
+// and fields that contain them, every character the export escapes, entities spelled out as
+// text and outer blanks.
+TEST_F(XmlPatch, AnElementPatchedWithItsOwnExportIsUnchanged) {
+    const std::string texts[] = {
+        "</notes>",
+        "<notes>",
+        "Ends the block</template></category></processrisks>",
+        "<xkorva></xkorva>",
+        "</name><name>Other</name>",
+        "<objectId>7</objectId>",
+        "a < b > c & d \"e\"",
+        "&lt;&gt;&amp;&quot;&#x0085;&#160;",
+        "&amp;lt;",
+        "First line\r\nsecond line</notes>",
+        "  leading blanks",
+        "\r\nafter a line break",
+        "</header></personnel></milestoneinfo></question></action></risk></problem>",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        element = sample::Make();
+        RebuildObjectRefs(*element);
+        // What a patch derives (begin-activity dates from the milestones, blank captions of
+        // the user-defined flags) is settled by a first patch with the plain export.
+        ASSERT_TRUE(
+            patchElementFromXmlText(*element, elementToXmlText(*element), kXmlPatchMode, result));
+        TRiskType& process = Process();
+        TTemplate& item = *asTemplate(process.items.Get(0));
+        TProdRisk& risk = *asProdRisk(element->riskTypes[1].items.Get(0));
+        element->notes = text;
+        element->personnel[0]->notes = text;
+        element->personnel[1]->name = text;
+        element->milestones[0].text = text;
+        process.categories[0]->name = text;
+        item.name = text;
+        item.notes = text;
+        Question(0).notes = text;
+        Question(0).actions.items[0]->text = text;
+        risk.desc = text;
+        risk.notes = text;
+        risk.actions.items[1]->description = text;
+        element->riskTypes[2].items.Get(0)->notes = text;
+
+        const std::string exported = elementToXmlText(*element);
+        ui.clear();
+        ASSERT_TRUE(patchElementFromXmlText(*element, exported, kXmlPatchMode, result));
+        EXPECT_FALSE(result.failed);
+        EXPECT_TRUE(ui.calls().empty()) << (ui.calls().empty() ? "" : ui.calls()[0].text);
+        EXPECT_EQ(element->notes, text);
+        EXPECT_EQ(item.name, text);
+        EXPECT_EQ(elementToXmlText(*element), exported);
+    }
+}
+
+// A patch leaves the element's file type alone, whatever its header gives: the patched element
+// is still saved as an element file that opens again. A type other than the element's own is
+// listed as ignored.
+TEST_F(XmlPatch, TheHeadersFileTypeNeverChangesTheElement) {
+    for (const char* type : {"0", "1", "3", "4", "9", "-1", "256", "x", "", "2"}) {
+        SCOPED_TRACE(type);
+        element = sample::Make();
+        RebuildObjectRefs(*element);
+        ASSERT_TRUE(Patch(std::string("<header><fileType>") + type +
+                          "</fileType><name>Patched</name></header>"));
+        EXPECT_FALSE(result.failed);
+        EXPECT_EQ(element->name, "Patched");
+        EXPECT_EQ(element->fileType, kFileTypeElement);
+        EXPECT_EQ(Listed("  Tag ignored: header.filetype"), std::string(type) != "2");
+        std::string image;
+        ASSERT_EQ(encodeElementFile(*element, image).result, 0);
+        TElement reread;
+        InitElement(reread);
+        EXPECT_EQ(readElementImage(reread, image).result, 0);
+        EXPECT_EQ(reread.fileType, kFileTypeElement);
+    }
+}
+
+// Nor does a patch make an element a demonstration or a demonstration an element: the marker
+// stays the element's own.
+TEST_F(XmlPatch, TheHeadersDemonstrationMarkerNeverChangesTheElement) {
+    for (const char* before : {"", "<D> 20240501"}) {
+        for (const char* patched : {"", "<D> 20240501", "<D> 20991231", "x"}) {
+            SCOPED_TRACE(std::string(before) + " / " + patched);
+            element = sample::Make();
+            RebuildObjectRefs(*element);
+            element->demo = before;
+            ASSERT_TRUE(Patch(std::string("<header><demo>") + patched + "</demo></header>"));
+            EXPECT_EQ(element->demo, before);
+            EXPECT_EQ(Listed("  Tag ignored: header.demo"), std::string(before) != patched);
+        }
+    }
+}
+
+// Values laid out on lines of their own, as a hand-written file may hold them, are read without
+// that layout; blanks on the tags' lines are the value's own.
+TEST_F(XmlPatch, ValuesLaidOutOnLinesOfTheirOwnAreReadWithoutTheLayout) {
+    ASSERT_TRUE(Patch("<header>\r\n  <notesViewed>\r\n    Yes\r\n  </notesViewed>\r\n"
+                      "  <name>\r\n    Laid out\r\n  </name>\r\n  <notes>  kept  </notes>\r\n"
+                      "</header>"));
+    EXPECT_EQ(element->notesViewed, 1);
+    EXPECT_EQ(element->name, "Laid out");
+    EXPECT_EQ(element->notes, "  kept  ");
 }

@@ -41,6 +41,7 @@
 #include "model/References.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
+#include "model/UserFlags.h"
 #include "model/UteqBits.h"
 #include "model/UteqDates.h"
 #include "platform/FileSystem.h"
@@ -271,7 +272,7 @@ void TfrmEditTemplates::connectControls() {
     connect(userFields, &TUserFieldsPanel::fieldToggled, this, [this](int index, bool checked) {
         TTemplate* item = session_->item();
         if (!item) return;
-        const auto bit = static_cast<uint16_t>(1u << index);
+        const uint16_t bit = udfBit(index);
         item->udf = checked ? static_cast<uint16_t>(item->udf | bit)
                             : static_cast<uint16_t>(item->udf & ~bit);
         edited();

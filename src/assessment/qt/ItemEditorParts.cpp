@@ -15,6 +15,7 @@
 
 #include "assessment/ItemEditorRules.h"
 #include "controls/qt/NumEdit.h"
+#include "model/UserFlags.h"
 #include "platform/qt/QtText.h"
 
 namespace korva {
@@ -143,7 +144,7 @@ void TUserFieldsPanel::setElement(const TElement& element) {
 void TUserFieldsPanel::showItem(const TElement& element, const TItem& item) {
     filling_ = true;
     for (int i = 0; i < kUserFieldBoxCount; ++i)
-        chkUdf[static_cast<size_t>(i)]->setChecked((item.udf & (1u << i)) != 0);
+        chkUdf[static_cast<size_t>(i)]->setChecked(hasUdf(item.udf, i));
     for (int i = 0; i < kUserSelectionRowCount; ++i) {
         QComboBox* combo = cbxUdv[static_cast<size_t>(i)];
         const int index = userSelectionIndex(element, i, item.udv[static_cast<size_t>(i)]);

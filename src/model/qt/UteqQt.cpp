@@ -3,13 +3,21 @@
 #include "model/UteqFiles.h"
 #include "platform/qt/QtText.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QStandardPaths>
 
 namespace korva {
 
 bool recycleFileToTrash(const std::string& path) {
     if (path.empty()) return false;
+    // The trash lives in the user's data folder, which a fresh account may not have yet: it is
+    // made as the desktop makes it, for the user alone.
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!dataHome.isEmpty() && !QFileInfo::exists(dataHome) && QDir().mkpath(dataHome))
+        QFile::setPermissions(dataHome, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return QFile::moveToTrash(platform::displayPath(platform::NativePath(path)));
 }
 

@@ -21,6 +21,7 @@
 #include "model/ItemCaptions.h"
 #include "model/References.h"
 #include "model/Settings.h"
+#include "model/UserFlags.h"
 #include "model/UteqDates.h"
 #include "platform/PlainText.h"
 #include "platform/UiServices.h"
@@ -316,21 +317,21 @@ void TfrmResolveConflict::fill(const TValue& own, const TValue& theirs) {
         const auto names = platform::splitLines(element_.udfNames, {.lfOnly = true});
         std::vector<std::string> captions;
         for (int32_t i = 0; i < 6; ++i) {
-            if (!(element_.udfActive & (1u << i))) continue;
+            if (!hasUdf(element_.udfActive, i)) continue;
             udfBits_.push_back(i);
             captions.push_back(size_t(i) < names.size() ? names[size_t(i)] : std::string());
         }
         // The current value lists only the active fields, each with its own bit.
         std::string text;
         for (size_t k = 0; k < udfBits_.size(); ++k) {
-            const bool set = (theirs.GetWord() >> (15 - udfBits_[k])) & 1;
+            const bool set = hasUdf(theirs.GetWord(), udfBits_[k]);
             text += std::string("[") + (set ? " X " : "    ") + "] " + captions[k] + "     ";
         }
         lblOld->setText(Q(text));
         lblOld->show();
         for (size_t k = 0; k < udfBits_.size(); ++k) {
             chkUdf[k]->setText(Q(captions[k]));
-            chkUdf[k]->setChecked((own.GetWord() >> (15 - udfBits_[k])) & 1);
+            chkUdf[k]->setChecked(hasUdf(own.GetWord(), udfBits_[k]));
             chkUdf[k]->show();
         }
         break;
@@ -477,7 +478,7 @@ TValue TfrmResolveConflict::acceptedValue() const {
         // The flags of fields not active in the element are not shown and stay as they were.
         uint16_t bits = own_.GetWord();
         for (size_t k = 0; k < udfBits_.size(); ++k) {
-            const auto bit = uint16_t(1u << (15 - udfBits_[k]));
+            const uint16_t bit = udfBit(udfBits_[k]);
             bits = chkUdf[k]->isChecked() ? uint16_t(bits | bit) : uint16_t(bits & ~bit);
         }
         value.SetWord(bits);
