@@ -216,14 +216,19 @@ TfrmRtfPreview::TfrmRtfPreview(const std::string& registryRoot, QWidget* parent)
     brow->setContentsMargins(4, 2, 4, 2);
     brow->addWidget(new QLabel(QStringLiteral("Page Index:"), pnlPageIndex));
     lblFirstPage = new QLabel(QStringLiteral("1"), pnlPageIndex);
+    lblFirstPage->setObjectName(QStringLiteral("lblFirstPage"));
     lblFirstPage->setToolTip(QStringLiteral("Click to go to page 1"));
     lblFirstPage->setCursor(Qt::PointingHandCursor);
     brow->addWidget(lblFirstPage);
     ledPages = new PageLedBar(pnlPageIndex);
-    brow->addWidget(ledPages, 1);
+    ledPages->setObjectName(QStringLiteral("ledPages"));
+    brow->addWidget(ledPages);
     lblLastPage = new QLabel(pnlPageIndex);
+    lblLastPage->setObjectName(QStringLiteral("lblLastPage"));
     lblLastPage->setCursor(Qt::PointingHandCursor);
     brow->addWidget(lblLastPage);
+    // The bar is as wide as its LEDs: the last page's label stands right beside it.
+    brow->addStretch(1);
     column->addWidget(pnlPageIndex);
 
     connect(btnCopyToClpbrd, &QToolButton::clicked, this, &TfrmRtfPreview::copySelection);
@@ -305,6 +310,7 @@ void TfrmRtfPreview::startView(bool fullSize) {
     lblFirstPage->setText(
         QStringLiteral("<a href='#' style='color:black;text-decoration:none'>1</a>"));
     ledPages->setPages(count_);
+    layoutPageIndex();
     fitZoom_ = fitZoom();
     if (fullSize) {
         zoom_ = 100;
@@ -473,9 +479,17 @@ void TfrmRtfPreview::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
+void TfrmRtfPreview::layoutPageIndex() {
+    // The LEDs get the window's width less what stands left of them and 35 pixels.
+    if (QLayout* row = ledPages->parentWidget()->layout()) row->activate();
+    ledPages->setRoom(pageLedsRoom(width(), ledPages->mapTo(this, QPoint(0, 0)).x()));
+    ledPages->setCurrent(page_);
+}
+
 void TfrmRtfPreview::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     if (count_ == 0) return;
+    layoutPageIndex();
     fitZoom_ = fitZoom();
     applyZoom();
 }
