@@ -260,6 +260,10 @@ void TfrmHtmlRpt::keyPressEvent(QKeyEvent* event) {
         saveReport();
         return;
     }
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        ShowHelp(kViewReportHelpTopic);
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 

@@ -108,6 +108,8 @@ public:
     const std::string& layoutFileName() const { return layoutFileName_; }
     void cbxReportFmtChange();
     void HelpBtnClick();
+    // Ctrl+H and Ctrl+F1: the keys of the dialog.
+    void showKeys();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

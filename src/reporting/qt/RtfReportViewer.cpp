@@ -24,6 +24,7 @@
 #include "controls/qt/AdvFileDialogs.h"
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
+#include "model/References.h"
 #include "platform/FileSystem.h"
 #include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
@@ -39,6 +40,10 @@
 namespace korva {
 
 namespace {
+
+// Who opens a written RTF file, in the same words as the HTML and presentation files' boxes:
+// whichever word processor the desktop gives the file.
+constexpr const char* kRtfViewerName = "your word processor";
 
 // Grey desk around the white pages, and the gap between pages.
 const QColor kDeskColor(0xCC, 0xCC, 0xCC);
@@ -416,7 +421,7 @@ void TfrmRtfPreview::saveReport() {
     }
     fileName = chosen;
     if (saveRichReport(*print_, platform::NativePath(chosen))) {
-        OfferToViewFile(platform::NativePath(chosen), "RTF", "Microsoft Word");
+        OfferToViewFile(platform::NativePath(chosen), "RTF", kRtfViewerName);
     } else {
         showViewerError(createFailedText(chosen));
     }
@@ -450,6 +455,12 @@ void TfrmRtfPreview::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Space:
         return;
+    case Qt::Key_F1:
+        if (event->modifiers() == Qt::NoModifier) {
+            ShowHelp(kViewReportHelpTopic);
+            return;
+        }
+        break;
     case Qt::Key_F10:
     case Qt::Key_Escape:
         closeReport();
@@ -530,7 +541,7 @@ bool ShowRtfReport(const std::string& registryRoot, const std::string& source, s
         if (!gReportCancelled && platform::saveTargetAllowed(platform::NativePath(target))) {
             if (saveRichReport(form->printCopy(), platform::NativePath(target))) {
                 result = true;
-                OfferToViewFile(platform::NativePath(target), "RTF", "Microsoft Word");
+                OfferToViewFile(platform::NativePath(target), "RTF", kRtfViewerName);
             } else {
                 showViewerError(createFailedText(target));
             }

@@ -85,6 +85,9 @@ TEST_F(TextReportViewers, FileTargetsWriteRtfOrSaySoWhenTheyCannot) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("{\\rtf1"));
     EXPECT_EQ(ui.calls().back().text.rfind("RTF file created.", 0), 0u);
+    // In the same words as the HTML and presentation files' boxes: no product is named.
+    EXPECT_TRUE(ui.calls().back().text.ends_with("View report now in your word processor?"))
+        << ui.calls().back().text;
 
     std::string bad = folder + "/missing/out.rtf";
     EXPECT_FALSE(ShowRtfReport("", Pages(1), bad, nullptr, nullptr, nullptr));
