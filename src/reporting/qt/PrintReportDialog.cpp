@@ -574,8 +574,17 @@ void TdlgReportOpts::runReport(TPrintDestination destination, bool& printed) {
         FileNameLBL->setText(platform::fromCp1252(copy.fileName));
 }
 
+bool TdlgReportOpts::titleAccepted() {
+    if (!holdsReportOptsSeparator(platform::toCp1252(TitleEdit->text()))) return true;
+    platform::ui().messageBox(platform::MessageKind::Warning, kTitleSeparatorRefused, "",
+                              platform::buttons::OK);
+    TitleEdit->setFocus();
+    return false;
+}
+
 void TdlgReportOpts::OKBtnClick() {
     if (!OKBtn->isEnabled() || !btnPreview->isEnabled()) return;
+    if (!titleAccepted()) return;
     if (destination_ == 1 && reportPrinter().resolution() <= 0) {
         platform::ui().messageBox(platform::MessageKind::Error, "Error!  Unable to print report!",
                                   "", platform::buttons::OK);
@@ -588,6 +597,7 @@ void TdlgReportOpts::OKBtnClick() {
 
 void TdlgReportOpts::btnPreviewClick() {
     if (!OKBtn->isEnabled() || !btnPreview->isEnabled()) return;
+    if (!titleAccepted()) return;
     OKBtn->setEnabled(false);
     btnPreview->setEnabled(false);
     QApplication::processEvents();

@@ -25,6 +25,8 @@
 #include "model/References.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
+#include "reporting/ReportDialogRules.h"
+#include "reporting/ReportOptions.h"
 #include "reporting/WmfReport.h"
 #include "reporting/qt/HtmlReportViewer.h"
 #include "reporting/qt/PrintReportDialog.h"
@@ -186,6 +188,54 @@ TEST_F(ReportWindowKeys, PrintReportDialogAnswersTheKeysItsPageNames) {
         if (chord == "F3") // the preview runs (without a layout file here, it says so)
             EXPECT_TRUE(runs > 0 || !effects.messages.empty());
     }
+}
+
+// A title or an output file holding the character the stored options part their fields with
+// is refused with a message in the dialog, which stays open on the title: the options a user
+// set are read back whole at the next start.
+TEST_F(ReportWindowKeys, PrintReportDialogRefusesTheOptionsSeparatorInTitleAndFile) {
+    ReportDialogServices services;
+    int32_t runs = 0;
+    services.workspace = [&runs] {
+        ++runs;
+        return ReportWorkspace();
+    };
+    TdlgReportOpts dialog(rkDetailed, 0, services);
+    std::vector<std::string> offeredFiles = {folder + "/Q\xAC"
+                                                      "1/r.rtf",
+                                             folder + "/r.rtf"};
+    dialog.saveFileDialog = [&offeredFiles](const std::string&) {
+        if (offeredFiles.empty()) return std::string();
+        const std::string next = offeredFiles.front();
+        offeredFiles.erase(offeredFiles.begin());
+        return next;
+    };
+    dialog.show();
+    dialog.TitleEdit->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(dialog.TitleEdit, QString::fromUtf8("Risks \u00ac 2027"));
+    ASSERT_EQ(dialog.TitleEdit->text(), QString::fromUtf8("Risks \u00ac 2027"));
+    for (const char* key : {"F10", "F3"}) {
+        const Effects effects = press(dialog, key);
+        ASSERT_EQ(effects.messages.size(), 1u) << key;
+        EXPECT_EQ(effects.messages[0], kTitleSeparatorRefused) << key;
+        EXPECT_FALSE(effects.closed) << key;
+        EXPECT_EQ(runs, 0) << key;
+        EXPECT_EQ(QApplication::focusWidget(), dialog.TitleEdit) << key;
+    }
+    // The file: said, and the save dialog comes again for another name.
+    dialog.TitleEdit->setText(QStringLiteral("Risks 2027"));
+    const Effects effects = press(dialog, "Ctrl+S");
+    ASSERT_EQ(effects.messages.size(), 1u);
+    EXPECT_EQ(effects.messages[0], outputFileSeparatorRefused(folder + "/Q\xAC"
+                                                                       "1/r.rtf"));
+    EXPECT_EQ(dialog.FileNameLBL->text().toStdString(), folder + "/r.rtf");
+    TReportOpts saved;
+    dialog.saveReportOpts(saved);
+    TReportOpts back;
+    ParseReportOpts(SerializeReportOpts(saved), back);
+    EXPECT_EQ(back.title, "Risks 2027");
+    EXPECT_EQ(back.fileName, folder + "/r.rtf");
 }
 
 // The View Report page's part for each viewer names only keys that viewer answers, F1 opens the
