@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -109,6 +110,16 @@ void PageLedBar::paintEvent(QPaintEvent*) {
             p.drawRect(ledRect(i).adjusted(0, 0, -1, -1));
         }
     }
+}
+
+bool PageLedBar::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int32_t page = pageAt(help->pos());
+        QToolTip::showText(help->globalPos(), page > 0 ? pageHint(page) : toolTip(), this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void PageLedBar::mousePressEvent(QMouseEvent* event) {

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -193,6 +194,10 @@ TEST_F(TextReportViewers, PreviewPageIndexHasALightPerPageOrShareAndGoesWhereCli
             EXPECT_EQ(page, pages == 14 ? 10 : MulDiv(led + 1, pages, layout.ledCount));
             QTest::mouseMove(bar, at);
             QApplication::processEvents();
+            EXPECT_EQ(QToolTip::text(), QStringLiteral("Click to go to page %1").arg(page));
+            // The tip that comes when the mouse rests there names the page too.
+            QHelpEvent rest(QEvent::ToolTip, at, bar->mapToGlobal(at));
+            QApplication::sendEvent(bar, &rest);
             EXPECT_EQ(QToolTip::text(), QStringLiteral("Click to go to page %1").arg(page));
             QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, at);
             EXPECT_EQ(form.currentPage(), page);
