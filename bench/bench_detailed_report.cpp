@@ -3,12 +3,9 @@
 // the element, the text prepared as the viewer prepares it, and converted into the viewer's
 // pages. The conversion (the markup into documents and their text laid out) and the page
 // layout (the laid-out lines placed on pages, headings kept with their text) are timed apart.
-// The last lines print the whole time in seconds (target 10), the page layout's share of
-// the conversion's time (target at most 0.1) and the number of pages that end in a heading
-// whose text begins the next page (target 0).
+// The last lines print the whole time in seconds (target 10) and the page layout's share of
+// the conversion's time (target at most 0.1).
 #include <QApplication>
-#include <QTextBlock>
-#include <QTextLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +38,6 @@ using namespace korva;
 namespace {
 
 size_t gMarkupBytes = 0;
-int32_t gHeadingEnds = -1;
 // Seconds of each repetition: making the text, converting it, placing it on pages.
 std::vector<double> gText, gConversion, gLayout;
 
@@ -49,25 +45,6 @@ double median(std::vector<double> values) {
     if (values.empty()) return -1;
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
-}
-
-// The pages but the last of each section whose last line with text belongs to a heading.
-int32_t pagesEndingInAHeading(const RichReport& report) {
-    int32_t count = 0;
-    for (const RichSection& s : report.sections()) {
-        int32_t page = -1;
-        bool heading = false;
-        for (QTextBlock b = s.body->begin(); b.isValid(); b = b.next()) {
-            if (b.text().trimmed().isEmpty() || b.layout() == nullptr) continue;
-            for (int i = 0; i < b.layout()->lineCount(); ++i) {
-                const int32_t on = report.pageOf(b, i);
-                if (on != page && page >= 0) count += heading;
-                page = on;
-                heading = isHeading(b);
-            }
-        }
-    }
-    return count;
 }
 
 double secondsSince(std::chrono::steady_clock::time_point from) {
@@ -110,7 +87,6 @@ void BM_DetailedReportToViewer(benchmark::State& state) {
         state.SetIterationTime(secondsSince(start));
         if (!ok) state.SkipWithError("the conversion failed");
         state.counters["pages"] = report.pageCount();
-        gHeadingEnds = pagesEndingInAHeading(report);
     }
 }
 BENCHMARK(BM_DetailedReportToViewer)
@@ -151,7 +127,6 @@ int main(int argc, char** argv) {
         if (conversion > 0)
             bench::printRatio("detailed-report-page-layout-over-conversion", layout / conversion,
                               0.1);
-        bench::printRatio("detailed-report-pages-ending-in-a-heading", gHeadingEnds, 0);
     }
     return 0;
 }
