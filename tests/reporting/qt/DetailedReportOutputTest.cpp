@@ -376,10 +376,11 @@ TEST_F(DetailedReportOutput, PdfPagesHoldEachLineOnceAndKeepHeadingsWithTheirTex
                         onlyHeadings = onlyHeadings && headings.contains(line);
                     EXPECT_FALSE(onlyHeadings) << what << ", page " << page + 1 << ": "
                                                << inFile.join(" | ").toStdString();
-                    if (!sectionEnds.contains(page) && !inFile.isEmpty())
+                    if (!sectionEnds.contains(page) && !inFile.isEmpty()) {
                         EXPECT_FALSE(headings.contains(inFile.back()))
                             << what << ", page " << page + 1 << " ends in \""
                             << inFile.back().toStdString() << "\"";
+                    }
                     ++pdfPages;
                 }
             }

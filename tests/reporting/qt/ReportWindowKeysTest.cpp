@@ -178,15 +178,22 @@ TEST_F(ReportWindowKeys, PrintReportDialogAnswersTheKeysItsPageNames) {
         const Effects effects = press(dialog, chord);
         EXPECT_TRUE(effects.any() || fileDialogs > 0 || filters > 0 || runs > 0)
             << chord << " does nothing in the Print Report dialog";
-        if (chord == "F1") EXPECT_EQ(effects.topics, std::vector<std::string>{"Detailed Report"});
+        if (chord == "F1") {
+            EXPECT_EQ(effects.topics, std::vector<std::string>{"Detailed Report"});
+        }
         if (chord == "Ctrl+H" || chord == "Ctrl+F1") {
             EXPECT_TRUE(effects.keyList.starts_with("ctrl-F: Filter/Report Options\r")) << chord;
             EXPECT_TRUE(effects.topics.empty()) << chord << " opened the handbook";
         }
-        if (chord == "Ctrl+S" || chord == "F10") EXPECT_EQ(fileDialogs, 1) << chord;
-        if (chord == "Ctrl+F") EXPECT_EQ(filters, 1);
-        if (chord == "F3") // the preview runs (without a layout file here, it says so)
+        if (chord == "Ctrl+S" || chord == "F10") {
+            EXPECT_EQ(fileDialogs, 1) << chord;
+        }
+        if (chord == "Ctrl+F") {
+            EXPECT_EQ(filters, 1);
+        }
+        if (chord == "F3") { // the preview runs (without a layout file here, it says so)
             EXPECT_TRUE(runs > 0 || !effects.messages.empty());
+        }
     }
 }
 
@@ -280,7 +287,9 @@ TEST_F(ReportWindowKeys, EachViewerAnswersTheKeysItsPartOfTheViewReportPageNames
         QApplication::processEvents();
         const Effects effects = press(viewer, chord, [&viewer] { return viewer.currentPage(); });
         EXPECT_TRUE(effects.any()) << chord << " does nothing in the graphic reports' viewer";
-        if (chord == "F1") EXPECT_EQ(effects.topics, std::vector<std::string>{"View Report"});
+        if (chord == "F1") {
+            EXPECT_EQ(effects.topics, std::vector<std::string>{"View Report"});
+        }
         ++checked;
     }
 
@@ -318,7 +327,9 @@ TEST_F(ReportWindowKeys, EachViewerAnswersTheKeysItsPartOfTheViewReportPageNames
         ShowRtfReport("", markup, target, nullptr, nullptr, nullptr);
         ASSERT_TRUE(shown) << chord;
         EXPECT_TRUE(effects.any()) << chord << " does nothing in the Detailed Report's viewer";
-        if (chord == "F1") EXPECT_EQ(effects.topics, std::vector<std::string>{"View Report"});
+        if (chord == "F1") {
+            EXPECT_EQ(effects.topics, std::vector<std::string>{"View Report"});
+        }
         ++checked;
     }
 
@@ -341,7 +352,9 @@ TEST_F(ReportWindowKeys, EachViewerAnswersTheKeysItsPartOfTheViewReportPageNames
         Effects effects = press(form, chord);
         EXPECT_TRUE(effects.any() || saveAsked || printAsked)
             << chord << " does nothing in the web page's viewer";
-        if (chord == "F1") EXPECT_EQ(effects.topics, std::vector<std::string>{"View Report"});
+        if (chord == "F1") {
+            EXPECT_EQ(effects.topics, std::vector<std::string>{"View Report"});
+        }
         ++checked;
     }
     EXPECT_GT(checked, 12);
