@@ -6,6 +6,7 @@
 #include "platform/PlainText.h"
 #include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
+#include "reporting/ReportOptions.h"
 
 namespace korva {
 
@@ -102,6 +103,11 @@ std::string chooseReportOutputFile(const std::string& labelFile, const std::stri
         const std::string file = saveDialog(offered);
         if (file.empty()) return {};
         if (!hasExpectedExtension(file, expected)) continue;
+        if (holdsReportOptsSeparator(file)) {
+            platform::ui().messageBox(platform::MessageKind::Warning,
+                                      outputFileSeparatorRefused(file), "", platform::buttons::OK);
+            continue;
+        }
         // A link or a folder at the name: said, and the dialog comes again.
         if (!platform::saveTargetAllowed(platform::NativePath(file))) continue;
         if (!platform::fileSystem().exists(platform::NativePath(file))) return file;
@@ -111,6 +117,16 @@ std::string chooseReportOutputFile(const std::string& labelFile, const std::stri
         if (answer == platform::idYes) return file;
         if (answer != platform::idNo) return {};
     }
+}
+
+bool holdsReportOptsSeparator(std::string_view text) {
+    return text.find(kReportOptsSeparator) != std::string_view::npos;
+}
+
+std::string outputFileSeparatorRefused(const std::string& file) {
+    return "The character \xAC cannot be used in the name or the folder of a report "
+           "file:\r\r\xAB " +
+           file + " \xBB\r\rPlease choose another name or folder.";
 }
 
 std::string letterSizeWarning(const std::string& caption) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace korva {
@@ -55,6 +56,14 @@ using SaveFileDialog = std::function<std::string(const std::string& offered)>;
 // the accepted file, empty when none was chosen.
 std::string chooseReportOutputFile(const std::string& labelFile, const std::string& expected,
                                    const SaveFileDialog& saveDialog);
+
+// The stored report options part their fields with the character 0xAC ("\xAC" in the code
+// page), so a title or an output file holding it would shift every field after it when the
+// options are read back: the dialog refuses them with these messages.
+bool holdsReportOptsSeparator(std::string_view text);
+inline constexpr const char* kTitleSeparatorRefused =
+    "The character \xAC cannot be used in a report title.\r\rPlease use another character.";
+std::string outputFileSeparatorRefused(const std::string& file);
 
 inline constexpr const char* kOverwriteQuestion =
     "The specified file already exists!\r\rDo you want to overwrite this file?";

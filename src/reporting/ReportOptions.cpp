@@ -57,7 +57,9 @@ private:
 };
 
 void Field(std::string& out, std::string_view text) {
-    out.append(text);
+    // The separator cannot stand inside a field: the dialog refuses it, and one that came
+    // another way (an INI file) is written as a hyphen rather than shift the fields after it.
+    for (const char c : text) out += c == kReportOptsSeparator ? '-' : c;
     out += kReportOptsSeparator;
 }
 void Flag(std::string& out, bool value, std::string_view token) {

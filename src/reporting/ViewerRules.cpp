@@ -42,7 +42,14 @@ int32_t pageOfLed(int32_t index, int32_t leds, int32_t pages) {
 
 int32_t ledOfPage(int32_t page, int32_t leds, int32_t pages) {
     if (leds >= pages) return page - 1;
-    return MulDiv(page - 1, leds, pages);
+    if (leds <= 0) return -1;
+    // The LED whose share of the pages holds the page: the first whose page is not before it.
+    // So a clicked LED lights itself, and the last page lights the last LED (the proportion
+    // alone, rounded, can name the neighbour, or an LED past the last).
+    int32_t led = std::clamp(MulDiv(page - 1, leds, pages), 0, leds - 1);
+    while (led > 0 && pageOfLed(led - 1, leds, pages) >= page) --led;
+    while (led < leds - 1 && pageOfLed(led, leds, pages) < page) ++led;
+    return led;
 }
 
 double ZoomScale(int32_t step) {

@@ -58,6 +58,40 @@ TEST_F(ReportOptionsTest, RoundTripKeepsEveryStoredField) {
     }
 }
 
+// A separator that reached a text field another way than the dialog (which refuses it: an INI
+// file's title, a folder) is stored as a hyphen: the fields after it read back as they were,
+// not one field off (the title cut, the colour flipped, the folder where the file should be).
+TEST_F(ReportOptionsTest, SeparatorInATextFieldDoesNotShiftTheFieldsAfterIt) {
+    struct Case {
+        const char* what;
+        std::string TReportOpts::*field;
+    };
+    for (const Case& c :
+         {Case{"title", &TReportOpts::title}, Case{"directory", &TReportOpts::directory},
+          Case{"fileName", &TReportOpts::fileName}}) {
+        TReportOpts o = defaultReportOpts(rkDetailed);
+        o.title = "Risks";
+        o.fontSize = 12;
+        o.directory = "/home/u/reports";
+        o.fileName = "/home/u/reports/detailed.rtf";
+        o.color = true;
+        o.fitToPage = true;
+        o.*c.field = "Q" + std::string(1, N) + "1";
+        TReportOpts back = defaultReportOpts(rkSummary);
+        ParseReportOpts(SerializeReportOpts(o), back);
+        TReportOpts expected = o;
+        expected.*c.field = "Q-1";
+        EXPECT_EQ(back.title, expected.title) << c.what;
+        EXPECT_EQ(back.fontName, "Times New Roman") << c.what;
+        EXPECT_EQ(back.fontSize, 12) << c.what;
+        EXPECT_EQ(back.directory, expected.directory) << c.what;
+        EXPECT_EQ(back.fileName, expected.fileName) << c.what;
+        EXPECT_TRUE(back.color) << c.what;
+        EXPECT_TRUE(back.fitToPage) << c.what;
+        EXPECT_EQ(back.orientation, kOrientationPortrait) << c.what;
+    }
+}
+
 TEST_F(ReportOptionsTest, ShortOrBadTextsFillWithEmptyFalseZeroAndLandscape) {
     TReportOpts o = defaultReportOpts(rkOverview);
     ParseReportOpts(std::string("Title") + N + "+Title" + N + "Arial" + N + "x12" + N, o);

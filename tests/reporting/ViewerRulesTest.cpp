@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace korva {
 namespace {
 
@@ -25,6 +27,25 @@ TEST(ViewerRules, PageIndexLeds) {
     EXPECT_EQ(pageOfLed(128, 255, 300), 152);
     EXPECT_EQ(ledOfPage(152, 255, 300), 128);
     EXPECT_EQ(layoutPageLeds(300, 300).ledCount, 100);
+}
+
+// With fewer LEDs than pages, each LED stands for a share of the pages: a clicked LED's page
+// lights that LED, every page lights the LED whose share holds it, and the last page the last.
+TEST(ViewerRules, EveryPageLightsTheLedOfItsShare) {
+    for (const auto& [pages, leds] : {std::pair{300, 255}, {3721, 255}, {1000, 200}, {256, 255}}) {
+        for (int32_t led = 0; led < leds; ++led)
+            EXPECT_EQ(ledOfPage(pageOfLed(led, leds, pages), leds, pages), led)
+                << pages << " pages, LED " << led;
+        for (int32_t page = 1; page <= pages; ++page) {
+            const int32_t led = ledOfPage(page, leds, pages);
+            ASSERT_GE(led, 0) << pages << " pages, page " << page;
+            ASSERT_LT(led, leds) << pages << " pages, page " << page;
+            EXPECT_GE(pageOfLed(led, leds, pages), page);
+            if (led > 0) EXPECT_LT(pageOfLed(led - 1, leds, pages), page);
+        }
+        EXPECT_EQ(ledOfPage(pages, leds, pages), leds - 1) << pages;
+        EXPECT_EQ(ledOfPage(1, leds, pages), 0) << pages;
+    }
 }
 
 TEST(ViewerRules, ZoomFitsThePaper) {

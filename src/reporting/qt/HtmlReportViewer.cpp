@@ -2,15 +2,24 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
 
 #include "controls/qt/AdvFileDialogs.h"
 #include "controls/qt/FormSaver.h"
@@ -47,6 +56,41 @@ bool writeHtmlFile(const platform::NativePath& path, const std::string& html, co
         bytes = replaceTitlePage(html, titlePageDataAddress(framedTitlePage(*cover, 900)));
     return platform::fileSystem().writeFile(path, bytes, platform::userFileWrite()).error ==
            platform::FsError::None;
+}
+
+// The title page on paper: nine tenths of the printable height, in the cover's proportions,
+// drawn from a picture of the printer's resolution. The browser's picture is sized for the
+// screen, and the printed page would take its pixels for the printer's dots.
+void sizeTitlePageForPaper(QTextDocument& doc, const QImage& cover, QPagedPaintDevice& device) {
+    if (cover.isNull() || cover.width() <= 0 || cover.height() <= 0) return;
+    // The document's units on paper are the screen's pixels, scaled to the printer's dots.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double unitsPerInch = screen != nullptr ? qRound(screen->logicalDotsPerInchY()) : 96;
+    const QRectF paper = device.pageLayout().paintRect(QPageLayout::Inch);
+    double high = paper.height() * 0.9;
+    high = std::min(high, paper.width() * 0.95 * cover.height() / cover.width());
+    const QImage picture =
+        framedTitlePage(cover, std::clamp(qRound(high * device.logicalDpiY()), 100, 3000));
+    const QUrl name(kTitlePageSource);
+    doc.addResource(QTextDocument::ImageResource, name, picture);
+    QList<std::pair<int, int>> places;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().isImageFormat() &&
+                fragment.charFormat().toImageFormat().name() == kTitlePageSource)
+                places.append({fragment.position(), fragment.length()});
+        }
+    }
+    for (const auto& [position, length] : places) {
+        QTextCursor cursor(&doc);
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        QTextImageFormat image = cursor.charFormat().toImageFormat();
+        image.setHeight(high * unitsPerInch);
+        image.setWidth(high * unitsPerInch * picture.width() / picture.height());
+        cursor.setCharFormat(image);
+    }
 }
 
 } // namespace
@@ -159,7 +203,9 @@ bool TfrmHtmlRpt::printPages(QPrinter& printer, int32_t from, int32_t to) {
     printer.setFromTo(from, std::min(to, 9999));
     ReportPrintJob job(printer, reportName);
     if (!job.begin()) return false;
-    HTMLViewer->document()->print(&job.device());
+    std::unique_ptr<QTextDocument> copy(HTMLViewer->document()->clone());
+    sizeTitlePageForPaper(*copy, HTMLViewer->cover, job.device());
+    copy->print(&job.device());
     return job.finish();
 }
 
@@ -212,6 +258,10 @@ void TfrmHtmlRpt::keyPressEvent(QKeyEvent* event) {
     }
     if (ctrl && event->key() == Qt::Key_S) {
         saveReport();
+        return;
+    }
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        ShowHelp(kViewReportHelpTopic);
         return;
     }
     QDialog::keyPressEvent(event);

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <memory>
 
+#include "controls/qt/HelpInfo.h"
 #include "model/References.h"
 #include "model/Settings.h"
 #include "platform/Paths.h"
@@ -544,6 +545,14 @@ void TdlgReportOpts::HelpBtnClick() {
     ShowHelp(kTopics[std::clamp(kind_, 0, 5)]);
 }
 
+void TdlgReportOpts::showKeys() {
+    // The text names ctrl-O for the output file, as it always has; the key is Ctrl+S.
+    ShowKeyboardHelp("ctrl-F: Filter/Report Options\rctrl-O: Select Output File (Export Only)\r"
+                     "ctrl-P: Printer Setup Options (Print Only)\r\rF3: Preview\rF10: "
+                     "Print/Export Report",
+                     this);
+}
+
 void TdlgReportOpts::updateSample() {
     FontSpec spec;
     spec.name = platform::toCp1252(fontBox->currentText());
@@ -565,8 +574,17 @@ void TdlgReportOpts::runReport(TPrintDestination destination, bool& printed) {
         FileNameLBL->setText(platform::fromCp1252(copy.fileName));
 }
 
+bool TdlgReportOpts::titleAccepted() {
+    if (!holdsReportOptsSeparator(platform::toCp1252(TitleEdit->text()))) return true;
+    platform::ui().messageBox(platform::MessageKind::Warning, kTitleSeparatorRefused, "",
+                              platform::buttons::OK);
+    TitleEdit->setFocus();
+    return false;
+}
+
 void TdlgReportOpts::OKBtnClick() {
     if (!OKBtn->isEnabled() || !btnPreview->isEnabled()) return;
+    if (!titleAccepted()) return;
     if (destination_ == 1 && reportPrinter().resolution() <= 0) {
         platform::ui().messageBox(platform::MessageKind::Error, "Error!  Unable to print report!",
                                   "", platform::buttons::OK);
@@ -579,6 +597,7 @@ void TdlgReportOpts::OKBtnClick() {
 
 void TdlgReportOpts::btnPreviewClick() {
     if (!OKBtn->isEnabled() || !btnPreview->isEnabled()) return;
+    if (!titleAccepted()) return;
     OKBtn->setEnabled(false);
     btnPreview->setEnabled(false);
     QApplication::processEvents();
@@ -643,7 +662,9 @@ void TdlgReportOpts::keyPressEvent(QKeyEvent* event) {
         SetUpBTNClick();
     } else if (ctrl && event->key() == Qt::Key_F) {
         btnSelectFilterClick();
-    } else if (event->key() == Qt::Key_F1) {
+    } else if ((ctrl && event->key() == Qt::Key_H) || (ctrl && event->key() == Qt::Key_F1)) {
+        showKeys();
+    } else if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
         HelpBtnClick();
     } else if (ctrl && event->key() == Qt::Key_S) {
         getOutputFileDLGClick();

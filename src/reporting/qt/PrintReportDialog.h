@@ -108,6 +108,10 @@ public:
     const std::string& layoutFileName() const { return layoutFileName_; }
     void cbxReportFmtChange();
     void HelpBtnClick();
+    // False, with a message, when the title holds a character the stored options cannot keep.
+    bool titleAccepted();
+    // Ctrl+H and Ctrl+F1: the keys of the dialog.
+    void showKeys();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

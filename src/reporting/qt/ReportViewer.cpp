@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -19,6 +20,7 @@
 
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
+#include "model/References.h"
 #include "model/Settings.h"
 #include "platform/UiServices.h"
 #include "platform/qt/SvgPicture.h"
@@ -110,6 +112,16 @@ void PageLedBar::paintEvent(QPaintEvent*) {
     }
 }
 
+bool PageLedBar::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int32_t page = pageAt(help->pos());
+        QToolTip::showText(help->globalPos(), page > 0 ? pageHint(page) : toolTip(), this);
+        return true;
+    }
+    return QWidget::event(event);
+}
+
 void PageLedBar::mousePressEvent(QMouseEvent* event) {
     const int32_t page = pageAt(event->pos());
     if (page > 0) emit pageClicked(page);
@@ -133,6 +145,10 @@ TfrmReport::TfrmReport(TWmfReport& report, QWidget* parent)
     auto* top = new QWidget(this);
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(4, 2, 4, 2);
+    // The key label stands beside the button its key presses.
+    auto* f10 = new QLabel(QStringLiteral("F10:"), top);
+    f10->setObjectName(QStringLiteral("lblF10"));
+    row->addWidget(f10);
     closeBtn_ = addToolButton(top, row, QStringLiteral("Close        E&xit"),
                               QStringLiteral("Close report window"), "closeBtn", ButtonFocus::Keep);
     fitBtn_ = addToolButton(top, row, QStringLiteral("Fit"), QStringLiteral("Zoom to fit"),
@@ -157,7 +173,6 @@ TfrmReport::TfrmReport(TWmfReport& report, QWidget* parent)
     pageLabel_->setObjectName(QStringLiteral("pageLabel"));
     pageLabel_->setAlignment(Qt::AlignCenter);
     row->addWidget(pageLabel_, 1);
-    row->addWidget(new QLabel(QStringLiteral("F10:"), top));
     column->addWidget(top);
 
     box_ = makePageDesk(this, QColor(0x90, 0x99, 0xAE), "scrollBox"); // 11442576
@@ -406,6 +421,9 @@ void TfrmReport::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Escape:
     case Qt::Key_F10:
         reject();
+        return;
+    case Qt::Key_F1:
+        if (event->modifiers() == Qt::NoModifier) ShowHelp(kViewReportHelpTopic);
         return;
     case Qt::Key_PageUp:
     case Qt::Key_Left:

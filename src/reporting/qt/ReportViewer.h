@@ -110,6 +110,8 @@ signals:
     void pageClicked(int32_t page);
 
 protected:
+    // Over a light the tip names its page; elsewhere on the bar it says what the bar is for.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

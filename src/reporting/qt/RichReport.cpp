@@ -95,9 +95,10 @@ int64_t fixed(double value) {
 // Places the laid-out lines of `doc` on pages `pageHeight` tall: the rule of the text layout's
 // own pages (a page break before or after a paragraph begins a page; a line that does not fit
 // below the lines above it begins the next page, unless it is taller than a page), and headings
-// kept with their text. Every heading that would end a page while its text begins the next goes
-// to that next page, with the headings and blank paragraphs directly above it (a category name
-// above an item's name); a run of headings that already starts its page stays where it is. The
+// kept with their text. Every run of headings (with the blank paragraphs between them) whose
+// first line stands on a page before the one where its text begins goes to that page whole (a
+// category name above an item's name, a question's number and its text of two lines); a run
+// that already starts its page stays where it is. The
 // headings are judged in order, each on the pages the moves before it made.
 class LinePlacer {
 public:
@@ -231,7 +232,6 @@ private:
             while (text < count && paragraphs_[text].blank) ++text;
             if (text >= count) break;
             if (paragraphs_[text].heading) continue; // the run of headings is judged at its last
-            if (firstLinePage(text) <= lastLinePage(h)) continue;
             size_t first = h;
             for (size_t above = h; above-- > 0;) {
                 if (startsPage(paragraphs_[first])) break;
@@ -240,6 +240,10 @@ private:
                 else if (!paragraphs_[above].blank)
                     break;
             }
+            // The whole run, from its first line, stands on the page where its text begins: a
+            // category name left at the foot above an item's name that went on, or a question
+            // of two lines split across the page edge, goes with its text too.
+            if (firstLinePage(text) <= firstLinePage(first)) continue;
             if (first == 0 || startsPage(paragraphs_[first])) continue;
             // Already at the top of its page: the run is as long as a page.
             if (lastLinePage(first - 1) < firstLinePage(first)) continue;
@@ -438,16 +442,8 @@ void RichReport::drawPage(QPainter& painter, int32_t page, const QTextCursor* se
     const double width = s.body->textWidth();
     const int64_t pageTop = ref.pageInSection * pages.pageHeight;
     const int64_t pageBottom = pageTop + pages.pageHeight;
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette.setColor(QPalette::Text, Qt::black);
-    if (selection != nullptr && selection->hasSelection() &&
-        selection->document() == s.body.get()) {
-        QAbstractTextDocumentLayout::Selection shown;
-        shown.cursor = *selection;
-        shown.format.setBackground(QColor(0x33, 0x99, 0xFF));
-        shown.format.setForeground(Qt::white);
-        context.selections.append(shown);
-    }
+    const bool selected =
+        selection != nullptr && selection->hasSelection() && selection->document() == s.body.get();
     const int64_t columnEnd = std::numeric_limits<int64_t>::max() / 4;
     for (size_t r = 0; r < pages.runs.size(); ++r) {
         const RichPageRun& run = pages.runs[r];
@@ -460,12 +456,7 @@ void RichReport::drawPage(QPainter& painter, int32_t page, const QTextCursor* se
         painter.translate(s.leftMargin, s.topMargin);
         painter.setClipRect(QRectF(0, 0, width, pages.pageHeight / 64.0), Qt::IntersectClip);
         painter.translate(0, (run.offset - pageTop) / 64.0);
-        // Only the lines that begin in this part are drawn: a line placed on the next page is
-        // not also drawn, clipped away, at the foot of this one (where search and copy in a PDF
-        // file would still find it), nor the last line of the page before at the top.
-        constexpr double kInside = 1.0 / 16;
-        context.clip = QRectF(0, from / 64.0 + kInside, width, (to - from) / 64.0 - 2 * kInside);
-        s.body->documentLayout()->draw(&painter, context);
+        drawColumnPart(painter, *s.body, from, to, selected ? selection : nullptr);
         painter.restore();
     }
     if (s.header && !s.header->isEmpty())
@@ -473,6 +464,62 @@ void RichReport::drawPage(QPainter& painter, int32_t page, const QTextCursor* se
     if (s.footer && !s.footer->isEmpty())
         drawField(painter, *s.footer, QPointF(s.leftMargin, pageHeight_ - kHeaderDistanceTwips),
                   page, true);
+}
+
+void RichReport::drawColumnPart(QPainter& painter, const QTextDocument& body, int64_t from,
+                                int64_t to, const QTextCursor* selection) {
+    // The first paragraph that reaches into the part; the one before it is looked at too, in
+    // case the hit lands past a paragraph's last line.
+    const int hit = body.documentLayout()->hitTest(QPointF(0, from / 64.0), Qt::FuzzyHit);
+    QTextBlock block = body.findBlock(std::max(hit, 0));
+    if (block.isValid() && block.previous().isValid()) block = block.previous();
+    painter.setPen(Qt::black);
+    for (; block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (layout == nullptr || !block.isVisible()) continue;
+        const QPointF at = layout->position();
+        if (fixed(at.y()) >= to) break;
+        // Only the lines that stand in this part are drawn: a line placed on the next page is
+        // not also drawn, clipped away, at the foot of this one (where search and copy in a PDF
+        // file would still find it), nor the last line of the page before at the top. The text
+        // layout's own drawing also draws the line above its clip, so the lines are drawn one by
+        // one.
+        int first = layout->lineCount();
+        int end = 0;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int64_t top = fixed(at.y() + line.y());
+            if (top < to && top + fixed(line.height()) > from) {
+                first = std::min(first, i);
+                end = i + 1;
+            }
+        }
+        if (first >= end) continue;
+        const bool holdsSelection =
+            selection != nullptr &&
+            selection->selectionStart() < block.position() + block.length() &&
+            selection->selectionEnd() > block.position();
+        if (holdsSelection) {
+            // On the screen only (nothing prints a selection): the painter's clip hides what the
+            // text layout draws beyond the part.
+            QTextLayout::FormatRange shown;
+            shown.start = std::max(selection->selectionStart() - block.position(), 0);
+            shown.length = std::min(selection->selectionEnd() - block.position(), block.length()) -
+                           shown.start;
+            shown.format.setBackground(QColor(0x33, 0x99, 0xFF));
+            shown.format.setForeground(Qt::white);
+            const QTextLine top = layout->lineAt(first);
+            const QTextLine bottom = layout->lineAt(end - 1);
+            const QRectF part(0, at.y() + top.y(), body.textWidth(),
+                              bottom.y() + bottom.height() - top.y());
+            painter.save();
+            painter.setClipRect(part, Qt::IntersectClip);
+            layout->draw(&painter, at, {shown}, part);
+            painter.restore();
+            continue;
+        }
+        for (int i = first; i < end; ++i) layout->lineAt(i).draw(&painter, at);
+    }
 }
 
 QString RichReport::plainText() const {

@@ -124,6 +124,10 @@ private:
     PageRef pageRef(int32_t page) const;
     void drawField(QPainter& painter, const QTextDocument& doc, const QPointF& at, int32_t page,
                    bool fromBottom) const;
+    // Draws the lines of `body` that stand between column positions `from` and `to` (1/64
+    // twip), highlighting `selection` when given.
+    static void drawColumnPart(QPainter& painter, const QTextDocument& body, int64_t from,
+                               int64_t to, const QTextCursor* selection);
     // The run that holds column position `column` of section `section`.
     const RichPageRun& runAt(size_t section, int64_t column) const;
 

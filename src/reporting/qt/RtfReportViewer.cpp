@@ -24,6 +24,7 @@
 #include "controls/qt/AdvFileDialogs.h"
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
+#include "model/References.h"
 #include "platform/FileSystem.h"
 #include "platform/SaveTarget.h"
 #include "platform/UiServices.h"
@@ -39,6 +40,10 @@
 namespace korva {
 
 namespace {
+
+// Who opens a written RTF file, in the same words as the HTML and presentation files' boxes:
+// whichever word processor the desktop gives the file.
+constexpr const char* kRtfViewerName = "your word processor";
 
 // Grey desk around the white pages, and the gap between pages.
 const QColor kDeskColor(0xCC, 0xCC, 0xCC);
@@ -216,14 +221,19 @@ TfrmRtfPreview::TfrmRtfPreview(const std::string& registryRoot, QWidget* parent)
     brow->setContentsMargins(4, 2, 4, 2);
     brow->addWidget(new QLabel(QStringLiteral("Page Index:"), pnlPageIndex));
     lblFirstPage = new QLabel(QStringLiteral("1"), pnlPageIndex);
+    lblFirstPage->setObjectName(QStringLiteral("lblFirstPage"));
     lblFirstPage->setToolTip(QStringLiteral("Click to go to page 1"));
     lblFirstPage->setCursor(Qt::PointingHandCursor);
     brow->addWidget(lblFirstPage);
     ledPages = new PageLedBar(pnlPageIndex);
-    brow->addWidget(ledPages, 1);
+    ledPages->setObjectName(QStringLiteral("ledPages"));
+    brow->addWidget(ledPages);
     lblLastPage = new QLabel(pnlPageIndex);
+    lblLastPage->setObjectName(QStringLiteral("lblLastPage"));
     lblLastPage->setCursor(Qt::PointingHandCursor);
     brow->addWidget(lblLastPage);
+    // The bar is as wide as its LEDs: the last page's label stands right beside it.
+    brow->addStretch(1);
     column->addWidget(pnlPageIndex);
 
     connect(btnCopyToClpbrd, &QToolButton::clicked, this, &TfrmRtfPreview::copySelection);
@@ -305,6 +315,7 @@ void TfrmRtfPreview::startView(bool fullSize) {
     lblFirstPage->setText(
         QStringLiteral("<a href='#' style='color:black;text-decoration:none'>1</a>"));
     ledPages->setPages(count_);
+    layoutPageIndex();
     fitZoom_ = fitZoom();
     if (fullSize) {
         zoom_ = 100;
@@ -410,7 +421,7 @@ void TfrmRtfPreview::saveReport() {
     }
     fileName = chosen;
     if (saveRichReport(*print_, platform::NativePath(chosen))) {
-        OfferToViewFile(platform::NativePath(chosen), "RTF", "Microsoft Word");
+        OfferToViewFile(platform::NativePath(chosen), "RTF", kRtfViewerName);
     } else {
         showViewerError(createFailedText(chosen));
     }
@@ -444,6 +455,12 @@ void TfrmRtfPreview::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Space:
         return;
+    case Qt::Key_F1:
+        if (event->modifiers() == Qt::NoModifier) {
+            ShowHelp(kViewReportHelpTopic);
+            return;
+        }
+        break;
     case Qt::Key_F10:
     case Qt::Key_Escape:
         closeReport();
@@ -473,9 +490,17 @@ void TfrmRtfPreview::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
+void TfrmRtfPreview::layoutPageIndex() {
+    // The LEDs get the window's width less what stands left of them and 35 pixels.
+    if (QLayout* row = ledPages->parentWidget()->layout()) row->activate();
+    ledPages->setRoom(pageLedsRoom(width(), ledPages->mapTo(this, QPoint(0, 0)).x()));
+    ledPages->setCurrent(page_);
+}
+
 void TfrmRtfPreview::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     if (count_ == 0) return;
+    layoutPageIndex();
     fitZoom_ = fitZoom();
     applyZoom();
 }
@@ -516,7 +541,7 @@ bool ShowRtfReport(const std::string& registryRoot, const std::string& source, s
         if (!gReportCancelled && platform::saveTargetAllowed(platform::NativePath(target))) {
             if (saveRichReport(form->printCopy(), platform::NativePath(target))) {
                 result = true;
-                OfferToViewFile(platform::NativePath(target), "RTF", "Microsoft Word");
+                OfferToViewFile(platform::NativePath(target), "RTF", kRtfViewerName);
             } else {
                 showViewerError(createFailedText(target));
             }

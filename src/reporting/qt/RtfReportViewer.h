@@ -76,6 +76,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Gives the page index's LEDs the room the window's width leaves them.
+    void layoutPageIndex();
     void changeEvent(QEvent* event) override;
 
 private:

@@ -28,6 +28,9 @@ QScrollArea* makePageDesk(QWidget* parent, const QColor& desk, const char* name)
 // instead, before the page desk could scroll with it or a tool button move the focus with it.
 void keepPageKeysForWindow(QWidget* window);
 
+// The help topic every report viewer's F1 opens.
+inline constexpr const char* kViewReportHelpTopic = "View Report";
+
 // The viewers' plain error box.
 void showViewerError(const std::string& text);
 

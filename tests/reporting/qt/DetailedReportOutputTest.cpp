@@ -181,7 +181,7 @@ TEST_F(DetailedReportOutput, NoPageOfTheRichTextLayoutsEndsInAHeading) {
     int32_t headingsSeen = 0;
     for (const char* layoutName : {"detailed.rml", "detailed.cxl"}) {
         classifiedProcessing = std::string(layoutName).ends_with(".cxl");
-        for (const int size : {8, 10, 11, 12, 14}) {
+        for (const int size : {8, 10, 11, 12, 14, 16, 18, 20}) {
             for (const bool breaks : {false, true}) {
                 opts.fontSize = size;
                 opts.templatePageBreak = breaks;
@@ -288,27 +288,34 @@ QByteArray ReadAll(const std::string& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The lines of page `page` (from 1) of a PDF file as a PDF reader finds them: blanks
-// collapsed, empty lines left out.
-QStringList PdfPageLines(const QString& file, int page) {
+// The lines of each page of a PDF file as a PDF reader finds them: blanks collapsed, empty
+// lines left out.
+std::vector<QStringList> PdfPages(const QString& file) {
     QProcess pdftotext;
     pdftotext.start(QStringLiteral("pdftotext"),
-                    {QStringLiteral("-layout"), QStringLiteral("-f"), QString::number(page),
-                     QStringLiteral("-l"), QString::number(page), file, QStringLiteral("-")});
-    pdftotext.waitForFinished(60000);
-    QStringList lines;
-    for (const QString& line : QString::fromUtf8(pdftotext.readAllStandardOutput()).split('\n'))
-        if (const QString text = line.simplified().remove(QChar('\f')); !text.isEmpty())
-            lines.append(text);
-    return lines;
+                    {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    pdftotext.waitForFinished(120000);
+    std::vector<QStringList> pages;
+    const QStringList texts = QString::fromUtf8(pdftotext.readAllStandardOutput()).split('\f');
+    for (const QString& page : texts) {
+        QStringList lines;
+        for (const QString& line : page.split('\n'))
+            if (const QString text = line.simplified(); !text.isEmpty()) lines.append(text);
+        pages.push_back(lines);
+    }
+    // The text ends with a form feed: no page follows it.
+    if (!pages.empty() && pages.back().isEmpty()) pages.pop_back();
+    return pages;
 }
 
-// The Detailed Report printed to a PDF file holds, page by page, the lines the pages show and
-// no others: a line moved to the next page is not also in the file at the foot of the page
-// before (where search, copy and screen readers would find it twice), and no page holds only
-// a heading: the element's first group (product risks, when it has no process risks shown)
-// begins its first page with its text.
-TEST_F(DetailedReportOutput, PdfPagesHoldEachLineOnceAndNoPageOnlyAHeading) {
+// The Detailed Report printed to a PDF file, at the sizes a user picks for reading, holds page
+// by page the lines the pages show and no others: a line moved to the next page is not also in
+// the file at the foot of the page before, nor a question's first line under the next page's
+// header (where search, copy and screen readers would find it twice). No page holds only
+// headings (the element's first group, product risks when it has no process risks shown,
+// begins its first page with its text), and no page but a section's last ends in a heading
+// line: a category name stays with the item below it, a question of two lines with its answer.
+TEST_F(DetailedReportOutput, PdfPagesHoldEachLineOnceAndKeepHeadingsWithTheirText) {
     if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
         GTEST_SKIP() << "pdftotext is not installed";
     TElement& element = *gElements[0];
@@ -319,48 +326,68 @@ TEST_F(DetailedReportOutput, PdfPagesHoldEachLineOnceAndNoPageOnlyAHeading) {
                               fmPrimary, -1);
         for (const char* layoutName : {"detailed.rml", "detailed.cxl"}) {
             classifiedProcessing = std::string(layoutName).ends_with(".cxl");
-            const std::string what =
-                std::string(layoutName) + (processRisks ? "" : " without process risks");
-            RichReport report;
-            ASSERT_TRUE(MarkupToRichText(
-                report,
-                moveCoverToFront(normalisePageAdvances(LayoutText(folder, layoutName, opts))),
-                nullptr, nullptr));
-            QSet<QString> headings;
-            // The running headers and the page number stand on every page besides.
-            QSet<QString> running;
-            for (const RichSection& s : report.sections()) {
-                for (QTextBlock b = s.body->begin(); b.isValid(); b = b.next())
-                    if (isHeading(b)) headings.insert(b.text().simplified());
-                for (const QString& line : s.header->toPlainText().split('\n'))
-                    running.insert(line.simplified());
-            }
-            const QString file = QString::fromStdString(folder + "/report.pdf");
-            QFile::remove(file);
-            QPrinter printer;
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(file);
-            ASSERT_TRUE(printRichReport(report, printer, "Detailed Report")) << what;
-            for (int32_t page = 0; page < report.pageCount(); ++page) {
-                QStringList shown;
-                for (const QString& line : report.pageText(page).split('\n'))
-                    shown.append(line.simplified());
-                QStringList inFile;
-                for (const QString& line : PdfPageLines(file, page + 1))
-                    if (!running.contains(line) && line != QString::number(page + 1))
-                        inFile.append(line);
-                EXPECT_EQ(inFile, shown) << what << ", page " << page + 1;
-                bool onlyHeadings = true;
-                for (const QString& line : shown)
-                    onlyHeadings = onlyHeadings && headings.contains(line);
-                EXPECT_FALSE(onlyHeadings)
-                    << what << ", page " << page + 1 << ": " << shown.join(" | ").toStdString();
-                ++pdfPages;
+            for (const int size : {12, 16, 18, 20}) {
+                opts.fontSize = size;
+                const std::string what = std::string(layoutName) + " at " + std::to_string(size) +
+                                         " pt" + (processRisks ? "" : " without process risks");
+                RichReport report;
+                ASSERT_TRUE(MarkupToRichText(
+                    report,
+                    moveCoverToFront(normalisePageAdvances(LayoutText(folder, layoutName, opts))),
+                    nullptr, nullptr));
+                // Each line of a heading, and the page each section's pages end at.
+                QSet<QString> headings;
+                QSet<int32_t> sectionEnds;
+                // The running headers and the page number stand on every page besides.
+                QSet<QString> running;
+                for (const RichSection& s : report.sections()) {
+                    for (QTextBlock b = s.body->begin(); b.isValid(); b = b.next()) {
+                        if (!isHeading(b) || b.layout() == nullptr) continue;
+                        for (int i = 0; i < b.layout()->lineCount(); ++i) {
+                            const QTextLine line = b.layout()->lineAt(i);
+                            headings.insert(
+                                b.text().mid(line.textStart(), line.textLength()).simplified());
+                        }
+                    }
+                    sectionEnds.insert(report.pageOf(s.body->lastBlock(), 1 << 20));
+                    for (const QString& line : s.header->toPlainText().split('\n'))
+                        running.insert(line.simplified());
+                }
+                const QString file = QString::fromStdString(folder + "/report.pdf");
+                QFile::remove(file);
+                QPrinter printer;
+                printer.setOutputFormat(QPrinter::PdfFormat);
+                printer.setOutputFileName(file);
+                ASSERT_TRUE(printRichReport(report, printer, "Detailed Report")) << what;
+                const std::vector<QStringList> pdf = PdfPages(file);
+                ASSERT_EQ(static_cast<int32_t>(pdf.size()), report.pageCount()) << what;
+                for (int32_t page = 0; page < report.pageCount(); ++page) {
+                    QStringList shown;
+                    for (const QString& line : report.pageText(page).split('\n'))
+                        shown.append(line.simplified());
+                    QStringList inFile;
+                    for (const QString& line : pdf[static_cast<size_t>(page)])
+                        if (!running.contains(line) && line != QString::number(page + 1))
+                            inFile.append(line);
+                    EXPECT_EQ(inFile.join('\n').toStdString(), shown.join('\n').toStdString())
+                        << what << ", page " << page + 1;
+                    bool onlyHeadings = true;
+                    for (const QString& line : inFile)
+                        onlyHeadings = onlyHeadings && headings.contains(line);
+                    EXPECT_FALSE(onlyHeadings) << what << ", page " << page + 1 << ": "
+                                               << inFile.join(" | ").toStdString();
+                    if (!sectionEnds.contains(page) && !inFile.isEmpty()) {
+                        EXPECT_FALSE(headings.contains(inFile.back()))
+                            << what << ", page " << page + 1 << " ends in \""
+                            << inFile.back().toStdString() << "\"";
+                    }
+                    ++pdfPages;
+                }
             }
         }
     }
     classifiedProcessing = false;
-    EXPECT_GT(pdfPages, 20);
+    EXPECT_GT(pdfPages, 100);
 }
 
 // A title gives a cover page in black and white too: the black-and-white logo ships beside

@@ -10,20 +10,27 @@
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
+#include "platform/NumUtils.h"
 #include "platform/UiServices.h"
 #include "reporting/ReportMarkup.h"
+#include "reporting/ViewerRules.h"
 #include "reporting/qt/HtmlReportViewer.h"
+#include "reporting/qt/ReportViewer.h"
 #include "reporting/qt/RtfReportViewer.h"
 #include "support/TestEnv.h"
 
@@ -80,6 +87,9 @@ TEST_F(TextReportViewers, FileTargetsWriteRtfOrSaySoWhenTheyCannot) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("{\\rtf1"));
     EXPECT_EQ(ui.calls().back().text.rfind("RTF file created.", 0), 0u);
+    // In the same words as the HTML and presentation files' boxes: no product is named.
+    EXPECT_TRUE(ui.calls().back().text.ends_with("View report now in your word processor?"))
+        << ui.calls().back().text;
 
     std::string bad = folder + "/missing/out.rtf";
     EXPECT_FALSE(ShowRtfReport("", Pages(1), bad, nullptr, nullptr, nullptr));
@@ -151,6 +161,68 @@ TEST_F(TextReportViewers, PreviewPagesZoomsAndKeys) {
     EXPECT_FALSE(ShowRtfReport("", Pages(3), target, nullptr, nullptr, nullptr));
     EXPECT_TRUE(checked);
     EXPECT_TRUE(gReportCancelled); // Close stops a print copy still being built
+}
+
+// The preview's page index, driven with the mouse: a light per page while they fit the strip
+// (14 pages), else a light per share of the pages (3,721 pages, as the largest element's
+// report); a click goes to the light's page and lights it, hovering names that page, and the
+// labels at both ends go to the first and the last page.
+TEST_F(TextReportViewers, PreviewPageIndexHasALightPerPageOrShareAndGoesWhereClicked) {
+    for (const int pages : {14, 3721}) {
+        std::string target = "<screen>";
+        bool checked = false;
+        WhenShown<TfrmRtfPreview>([&](TfrmRtfPreview& form) {
+            form.resize(1200, 700);
+            QApplication::processEvents();
+            auto* bar = form.findChild<PageLedBar*>(QStringLiteral("ledPages"));
+            ASSERT_NE(bar, nullptr);
+            const LedBarLayout& layout = bar->layout();
+            const int32_t room = pageLedsRoom(form.width(), bar->mapTo(&form, QPoint()).x());
+            EXPECT_GT(room, 900);
+            if (pages == 14) {
+                EXPECT_EQ(layout.ledCount, 14);
+                EXPECT_EQ(layout.ledWidth, 20); // as wide as a light may be
+            } else {
+                EXPECT_EQ(layout.ledCount, std::min(255, room / 3));
+                EXPECT_EQ(layout.ledWidth, 3);
+            }
+            EXPECT_EQ(bar->width(), pageLedsWidth(layout));
+            EXPECT_EQ(bar->litLed(), 0);
+            const int32_t led = pages == 14 ? 9 : 128;
+            const int32_t step = layout.ledWidth + layout.spacing;
+            const QPoint at(led * step + layout.ledWidth / 2, 8);
+            const int32_t page = pageOfLed(led, layout.ledCount, pages);
+            EXPECT_EQ(page, pages == 14 ? 10 : MulDiv(led + 1, pages, layout.ledCount));
+            QTest::mouseMove(bar, at);
+            QApplication::processEvents();
+            EXPECT_EQ(QToolTip::text(), QStringLiteral("Click to go to page %1").arg(page));
+            // The tip that comes when the mouse rests there names the page too.
+            QHelpEvent rest(QEvent::ToolTip, at, bar->mapToGlobal(at));
+            QApplication::sendEvent(bar, &rest);
+            EXPECT_EQ(QToolTip::text(), QStringLiteral("Click to go to page %1").arg(page));
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, at);
+            EXPECT_EQ(form.currentPage(), page);
+            EXPECT_EQ(bar->litLed(), led);
+            auto* last = form.findChild<QLabel*>(QStringLiteral("lblLastPage"));
+            auto* first = form.findChild<QLabel*>(QStringLiteral("lblFirstPage"));
+            ASSERT_NE(last, nullptr);
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(last->text().contains(QString::number(pages)), true);
+            EXPECT_EQ(last->toolTip(), QStringLiteral("Click to go to page %1").arg(pages));
+            EXPECT_EQ(first->toolTip(), QStringLiteral("Click to go to page 1"));
+            // The last page's label stands right beside the last light.
+            EXPECT_LT(last->x() - (bar->x() + bar->width()), 20);
+            QTest::mouseClick(last, Qt::LeftButton, Qt::NoModifier, last->rect().center());
+            EXPECT_EQ(form.currentPage(), pages);
+            EXPECT_EQ(bar->litLed(), layout.ledCount - 1);
+            QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, first->rect().center());
+            EXPECT_EQ(form.currentPage(), 1);
+            checked = true;
+            form.closeReport();
+        });
+        EXPECT_FALSE(ShowRtfReport("", Pages(pages), target, nullptr, nullptr, nullptr));
+        EXPECT_TRUE(checked) << pages;
+    }
 }
 
 TEST_F(TextReportViewers, PageKeysTurnPagesWhicheverControlHasTheFocus) {
@@ -367,6 +439,46 @@ TEST_F(TextReportViewers, HtmlMarkupTitlePageAndNames) {
         ui.queueAnswer(platform::idNo);
         EXPECT_TRUE(ShowHtmlReport("", "<p>x</p>", preview, nullptr, nullptr, nullptr));
         EXPECT_EQ(preview, folder + kept);
+    }
+}
+
+// The title page of a web-layout report stands on the printed page as large as the preview
+// shows it: nine tenths of the page's height (its text readable), not a picture of the
+// screen's pixels at the printer's resolution.
+TEST_F(TextReportViewers, HtmlTitlePagePrintsAtThePageSize) {
+    QImage cover(850, 1100, QImage::Format_RGB32);
+    cover.fill(Qt::red);
+    for (const QPrinter::PrinterMode mode :
+         {QPrinter::ScreenResolution, QPrinter::HighResolution}) {
+        TfrmHtmlRpt form("");
+        form.resize(900, 700);
+        form.load("<p align=\"center\"><img src=\"<<titlepage>>\"></p><p>Report text</p>", "",
+                  &cover);
+        const QString pdf = QString::fromStdString(folder + "/web.pdf");
+        QFile::remove(pdf);
+        QPrinter printer(mode);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        ASSERT_TRUE(form.printPages(printer, 1, 9999));
+        QProcess list;
+        list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        if (!list.waitForStarted()) GTEST_SKIP() << "pdfimages is not installed";
+        list.waitForFinished(30000);
+        // page num type width height color comp bpc enc interp object ID x-ppi y-ppi ...
+        const QStringList rows = QString::fromUtf8(list.readAllStandardOutput()).split('\n');
+        ASSERT_GE(rows.size(), 3) << rows.join('\n').toStdString();
+        const QStringList row = rows[2].simplified().split(' ');
+        ASSERT_GE(row.size(), 14) << rows.join('\n').toStdString();
+        EXPECT_EQ(row[0], "1"); // the first page
+        const double inchesHigh = row[4].toDouble() / row[13].toDouble();
+        const double inchesWide = row[3].toDouble() / row[12].toDouble();
+        // A letter page less 20 mm at each edge is 9.4 inches high.
+        EXPECT_GT(inchesHigh, 7.5) << mode;
+        EXPECT_LT(inchesHigh, 9.4) << mode;
+        EXPECT_NEAR(inchesWide / inchesHigh, 852.0 / 1102.0, 0.02) << mode;
+        const std::optional<QString> text = PdfText(pdf);
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->contains("Report text"));
     }
 }
 
