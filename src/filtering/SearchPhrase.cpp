@@ -587,18 +587,37 @@ bool termStartsInPrefix(std::string_view prefix, std::string_view text) {
     return false;
 }
 
-bool termMayStartIn(std::string_view headBytes) {
+namespace {
+
+bool anyMayStartIn(const std::vector<TSearchTerm>& terms, std::string_view headBytes) {
     const auto among = [headBytes](char upper) {
         for (const char b : headBytes)
             if (kUpper(b) == upper) return true;
         return false;
     };
-    for (const TSearchTerm& term : State().terms) {
+    for (const TSearchTerm& term : terms) {
         const std::string& text = term.text;
         if (!among(text[0])) continue;
         if (text.size() == 1 || text[0] == ' ' || among(text[1])) return true;
     }
     return false;
+}
+
+} // namespace
+
+bool termMayStartIn(std::string_view headBytes) {
+    return anyMayStartIn(State().terms, headBytes);
+}
+
+bool keyMayStartIn(std::string_view headBytes) {
+    return anyMayStartIn(gState.keysUsable ? gState.keys.terms : State().terms, headBytes);
+}
+
+bool keysMayOccur([[maybe_unused]] std::string_view text) {
+#if defined(__SSE2__)
+    if (gState.keysUsable) return gState.keyTables.matchFolded(gState.keys, gState.keyTables, text);
+#endif
+    return true;
 }
 
 bool MatchSearchTerms(std::string_view upperText) {
