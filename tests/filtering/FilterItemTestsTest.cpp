@@ -754,9 +754,11 @@ TEST_F(SearchClassesTest, EveryPhraseClassPassesWhatAPlainScanFinds) {
             passed += Passed(e, 1, *risk) ? 1 : 0;
         }
         // Each phrase but the rare ones passes something, so both answers are compared.
-        if (std::string_view(phrase).find("cracked") == std::string_view::npos &&
-            std::string_view(phrase).find("valve") == std::string_view::npos)
+        const bool rare = std::string_view(phrase).find("cracked") != std::string_view::npos ||
+                          std::string_view(phrase).find("valve") != std::string_view::npos;
+        if (!rare) {
             EXPECT_GT(passed, 0) << phrase;
+        }
     }
 }
 
