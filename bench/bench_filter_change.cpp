@@ -9,6 +9,11 @@
 //                    risks only, as a user switches a level option
 //   BM_SearchFilter  the main filter switched between two search phrases over every searched
 //                    field that rarely match, so that every searched text is read
+//   BM_SearchCommon  the same with two phrases that a good share of the items match outright
+//                    ("item 1", "item 2": the items whose number starts so, by their notes)
+//   BM_SearchWide    the same with two phrases that match widely: each of their terms occurs in
+//                    nearly every searched text, the whole phrase in few ("notes of item 12"),
+//                    so that every text is read with many places checked in full
 //
 // The filters test the elements on every processor the program may use; the "/threads:2"
 // figures on two, as a small laptop has, and the "/threads:1" figures on one, for comparison. Each
@@ -16,9 +21,12 @@
 // the processor time of the interface thread and the counter "cpu_all_ms" that of every thread of
 // the program, per change: on a machine that other programs keep busy the wall-clock time grows
 // with their load, these much less. The last lines print the figures at 128 elements against their
-// targets: "ratio filter-change-ms/128 <ms> target 100" and "ratio search-filter-ms/128 <ms> target
-// 300", each again for two threads
-// ("ratio filter-change-ms/128:2-threads ...").
+// targets: "ratio filter-change-ms/128 <ms> target 100", "ratio search-filter-ms/128 <ms> target
+// 300" (the rare phrases), "ratio search-common-ms/128 ..." and "ratio search-wide-ms/128 ..." (the
+// widely matching ones), each again for two threads ("ratio filter-change-ms/128:2-threads ...").
+// For the three search classes the rounds at 128 elements are also taken one by one and printed
+// as percentiles, since a user feels the slow rounds:
+// "search <class> at 128 elements, two threads: p50 <ms> p90 <ms> max <ms> (<n> rounds)".
 #include "BenchElements.h"
 #include "BenchRatios.h"
 
@@ -27,11 +35,16 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <time.h>
+#include <vector>
 
 #include "filtering/FilterApply.h"
 #include "filtering/FilterDefinition.h"
@@ -98,7 +111,23 @@ void applyAsFromDialog(Display& display, const TFilter& edited) {
     display.grid.viewport()->repaint();
 }
 
-template <class Edit> void timeFilterChange(benchmark::State& state, Edit edit) {
+// The wall-clock time of every round at 128 elements, in milliseconds, by "<class>/<threads>".
+std::map<std::string, std::vector<double>>& RoundTimes() {
+    static std::map<std::string, std::vector<double>> rounds;
+    return rounds;
+}
+
+// The value below which the share `p` of the samples lies (nearest rank).
+double Percentile(std::vector<double> samples, double p) {
+    if (samples.empty()) return 0;
+    std::sort(samples.begin(), samples.end());
+    const auto rank = static_cast<size_t>(std::ceil(p * static_cast<double>(samples.size())));
+    return samples[std::clamp<size_t>(rank, 1, samples.size()) - 1];
+}
+
+// `roundsOf` names the class whose rounds at 128 elements are kept (nullptr: none).
+template <class Edit>
+void timeFilterChange(benchmark::State& state, Edit edit, const char* roundsOf = nullptr) {
     if (!Pool().Open(static_cast<int32_t>(state.range(0)))) {
         state.SkipWithError("the elements did not open");
         return;
@@ -109,9 +138,18 @@ template <class Edit> void timeFilterChange(benchmark::State& state, Edit edit) 
     TFilter filters[2] = {resetFilter(), resetFilter()};
     edit(filters[0], filters[1]);
     int flip = 0;
+    std::vector<double>* rounds =
+        roundsOf && state.range(0) == 128
+            ? &RoundTimes()[std::string(roundsOf) + "/" + std::to_string(state.range(1))]
+            : nullptr;
     const double processStart = processCpuMs();
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         applyAsFromDialog(display, filters[flip]);
+        if (rounds)
+            rounds->push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
         flip ^= 1;
     }
     state.counters["cpu_all_ms"] =
@@ -129,16 +167,34 @@ void BM_FilterChange(benchmark::State& state) {
     });
 }
 
+// The main filter switched between two phrases searched in every field.
+void timeSearch(benchmark::State& state, const char* roundsOf, const char* first,
+                const char* second) {
+    timeFilterChange(
+        state,
+        [&](TFilter& a, TFilter& b) {
+            const uint8_t everyField = filterBit(kSearchNotes) | filterBit(kSearchText) |
+                                       filterBit(kSearchReference) | filterBit(kSearchActions) |
+                                       filterBit(kSearchNames);
+            a.searchPhrase = first;
+            a.searchFields = everyField;
+            b.searchPhrase = second;
+            b.searchFields = everyField;
+        },
+        roundsOf);
+}
+
 void BM_SearchFilter(benchmark::State& state) {
-    timeFilterChange(state, [](TFilter& first, TFilter& second) {
-        const uint8_t everyField = filterBit(kSearchNotes) | filterBit(kSearchText) |
-                                   filterBit(kSearchReference) | filterBit(kSearchActions) |
-                                   filterBit(kSearchNames);
-        first.searchPhrase = "valve leak | \"checked point 77\"";
-        first.searchFields = everyField;
-        second.searchPhrase = "pump seal, \"cracked weld 12\"";
-        second.searchFields = everyField;
-    });
+    timeSearch(state, "rare", "valve leak | \"checked point 77\"",
+               "pump seal, \"cracked weld 12\"");
+}
+
+void BM_SearchCommon(benchmark::State& state) {
+    timeSearch(state, "common", "item 1", "item 2");
+}
+
+void BM_SearchWide(benchmark::State& state) {
+    timeSearch(state, "widely matching", "notes of item 12", "notes of item 13");
 }
 
 // Opening the filter dialog of the main filter as the Filter command does, up to its painted
@@ -185,6 +241,8 @@ BENCHMARK(BM_FilterDialogOpen)
 
 BENCHMARK(BM_FilterChange) KORVA_FILTER_ARGS;
 BENCHMARK(BM_SearchFilter) KORVA_FILTER_ARGS;
+BENCHMARK(BM_SearchCommon) KORVA_FILTER_ARGS;
+BENCHMARK(BM_SearchWide) KORVA_FILTER_ARGS;
 
 } // namespace
 
@@ -210,6 +268,21 @@ int main(int argc, char** argv) {
     };
     print("BM_FilterChange", "filter-change-ms/128", 100);
     print("BM_SearchFilter", "search-filter-ms/128", 300);
+    print("BM_SearchCommon", "search-common-ms/128", 300);
+    print("BM_SearchWide", "search-wide-ms/128", 300);
+    for (const char* searchClass : {"rare", "common", "widely matching"}) {
+        for (const auto& [threads, what] :
+             {std::pair{"0", "every processor"}, std::pair{"2", "two threads"},
+              std::pair{"1", "one thread"}}) {
+            const auto found = RoundTimes().find(std::string(searchClass) + "/" + threads);
+            if (found == RoundTimes().end() || found->second.empty()) continue;
+            const std::vector<double>& rounds = found->second;
+            std::printf("search %s at 128 elements, %s: p50 %.1f ms p90 %.1f ms max %.1f ms "
+                        "(%zu rounds)\n",
+                        searchClass, what, Percentile(rounds, 0.5), Percentile(rounds, 0.9),
+                        *std::max_element(rounds.begin(), rounds.end()), rounds.size());
+        }
+    }
     const double dialog = reporter.Seconds("BM_FilterDialogOpen/elements:128");
     if (dialog > 0) bench::printRatio("filter-dialog-open-ms/128", dialog * 1e3, 100);
     Pool().Open(0);

@@ -49,6 +49,10 @@ struct TFilterTestContext::Scratch {
     int8_t plainHeads = -1;
     // The same for an item's title, whose head may hold the element's portion marks.
     bool plainTitleHeads = false;
+    // Whether no key term of the phrase can start in an identifier, or in a title's head: a
+    // listing or a title whose text after the head holds no key term then does not match.
+    bool keyPlainHeads = false;
+    bool keyPlainTitleHeads = false;
     TUpperText upper;
     // Item titles and identifiers, each category's path worked out once per application.
     TItemTitleWriter titles;
@@ -235,9 +239,10 @@ void testSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
     // start in one, the texts after it are matched where they stand.
     if (scratch.plainHeads < 0) {
         scratch.plainHeads = scratch.searchTerms && !termMayStartIn(kTitleHeadBytes) ? 1 : 0;
-        scratch.plainTitleHeads =
-            scratch.searchTerms &&
-            !termMayStartIn(TItemTitleWriter::TitleHeadBytes(&context.element));
+        const std::string titleHeadBytes = TItemTitleWriter::TitleHeadBytes(&context.element);
+        scratch.plainTitleHeads = scratch.searchTerms && !termMayStartIn(titleHeadBytes);
+        scratch.keyPlainHeads = scratch.searchTerms && !keyMayStartIn(kTitleHeadBytes);
+        scratch.keyPlainTitleHeads = scratch.searchTerms && !keyMayStartIn(titleHeadBytes);
     }
     const bool plainHeads = scratch.plainHeads == 1;
 
@@ -245,10 +250,17 @@ void testSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
 
     if (status != kStatusMatched && hasBit(fields, kSearchNames)) {
         std::string_view name;
-        const bool titleMatches =
-            scratch.plainTitleHeads && TItemTitleWriter::PlainTitleName(item, name)
-                ? Matches(context, name)
-                : Matches(context, scratch.titles.Title(item));
+        bool titleMatches = false;
+        if ((scratch.plainTitleHeads || scratch.keyPlainTitleHeads) &&
+            TItemTitleWriter::PlainTitleName(item, name)) {
+            // The name alone decides, or rules the title out when it holds no key term.
+            if (scratch.plainTitleHeads)
+                titleMatches = Matches(context, name);
+            else if (keysMayOccur(name))
+                titleMatches = Matches(context, scratch.titles.Title(item));
+        } else {
+            titleMatches = Matches(context, scratch.titles.Title(item));
+        }
         if (titleMatches) {
             status = kStatusMatched;
         } else if (context.category) {
@@ -283,10 +295,13 @@ void testSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
                     if (Matches(context, question.currentForm) ||
                         Matches(context, question.futureForm))
                         return true;
-                } else if (hasBit(fields, kSearchText) && scratch.searchTerms) {
+                } else if (hasBit(fields, kSearchText) && scratch.searchTerms &&
+                           (!scratch.keyPlainHeads || keysMayOccur(question.currentForm.view()) ||
+                            keysMayOccur(question.futureForm.view()))) {
                     // The question's identifier and its wording, as listed: each form is
                     // matched where it stands unless a term starts in the identifier, and only
-                    // then put together with it in one kept buffer.
+                    // then put together with it in one kept buffer. Forms without a key term
+                    // are ruled out here already when no key term can start in an identifier.
                     TUpperText& text = scratch.upper;
                     text.Clear();
                     text.appendPlain(riskId);
@@ -299,6 +314,7 @@ void testSearch(TFilterTestContext& context, int32_t& status, bool& questionMatc
                     const size_t prefix = text.Size();
                     for (const TText* form : {&question.currentForm, &question.futureForm}) {
                         const std::string_view wording = form->view();
+                        if (scratch.keyPlainHeads && !keysMayOccur(wording)) continue;
                         if (!termStartsInPrefix(text.View(), wording)) {
                             if (matchSearchTermsIgnoringCase(wording)) return true;
                             continue;

@@ -1,6 +1,7 @@
 #include "filtering/SearchPhrase.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -38,6 +39,18 @@ struct OnePassTables {
     std::vector<uint8_t> startBytes;
     // By group with terms: the bits of its terms.
     std::vector<uint64_t> groups;
+    // By term: when it is at most eight bytes long and each of its bytes stands for exactly the
+    // bytes of the text that equal its byte of `value` once its bit of `fold` is set in them
+    // (the letters of plain ASCII in either case, or one byte as it is), the term occurs at a
+    // place whose next eight bytes, with `fold` set and cut to the term by `mask`, equal `value`:
+    // one comparison instead of one per byte.
+    struct TermWord {
+        uint64_t fold = 0;
+        uint64_t value = 0;
+        uint64_t mask = 0;
+        bool usable = false;
+    };
+    std::vector<TermWord> words;
 #if defined(__SSE2__)
     // The first-and-last-byte comparison, when the terms fit it (pairUsable): per term, the
     // bytes its first and its last byte may stand as in the text, each repeated over a block.
@@ -266,6 +279,42 @@ void buildPairTerms(const TParsedSearchPhrase& state, OnePassTables& tables) {
 }
 #endif
 
+// The fold and the value of one byte of a term (see TermWord); false when no pair singles out
+// the bytes that upper-case to `upper`.
+bool foldedByte(char upper, uint8_t& fold, uint8_t& value) {
+    uint8_t bytes[3];
+    size_t count = 0;
+    for (int b = 0; b < 256 && count < 3; ++b)
+        if (kUpper(static_cast<char>(b)) == upper) bytes[count++] = static_cast<uint8_t>(b);
+    if (count == 1) {
+        fold = 0;
+        value = bytes[0];
+        return true;
+    }
+    if (count == 2 && (bytes[0] ^ bytes[1]) == 0x20) {
+        fold = 0x20;
+        value = bytes[0] | 0x20;
+        return true;
+    }
+    return false;
+}
+
+OnePassTables::TermWord termWord(const std::string& term) {
+    OnePassTables::TermWord word;
+    if constexpr (std::endian::native != std::endian::little) return word;
+    if (term.size() > 8) return word;
+    for (size_t k = 0; k < term.size(); ++k) {
+        uint8_t fold = 0;
+        uint8_t value = 0;
+        if (!foldedByte(term[k], fold, value)) return word;
+        word.fold |= uint64_t{fold} << (8 * k);
+        word.value |= uint64_t{value} << (8 * k);
+        word.mask |= uint64_t{0xFF} << (8 * k);
+    }
+    word.usable = true;
+    return word;
+}
+
 void buildOnePassTables(const TParsedSearchPhrase& state, OnePassTables& tables) {
     tables = OnePassTables{};
     if (state.terms.empty() || state.terms.size() > kMaxOnePassTerms) return;
@@ -283,6 +332,7 @@ void buildOnePassTables(const TParsedSearchPhrase& state, OnePassTables& tables)
         if (term.group != previous) tables.groups.push_back(0);
         tables.groups.back() |= uint64_t{1} << t;
         previous = term.group;
+        tables.words.push_back(termWord(term.text));
     }
     for (int b = 0; b < 256; ++b)
         if (starts[static_cast<size_t>(b)]) tables.startBytes.push_back(static_cast<uint8_t>(b));
@@ -309,12 +359,18 @@ bool checkTermsAt(const TParsedSearchPhrase& state, const OnePassTables& tables,
         candidates &= candidates - 1;
         const std::string& term = state.terms[t].text;
         if (term.size() > text.size() - at) continue;
-        size_t k = 1;
-        while (k < term.size() && kUpper(text[at + k]) == term[k]) ++k;
-        if (k == term.size()) {
-            found |= uint64_t{1} << t;
-            added = true;
+        const OnePassTables::TermWord& word = tables.words[t];
+        if (word.usable && text.size() - at >= 8) {
+            uint64_t bytes = 0;
+            std::memcpy(&bytes, text.data() + at, 8);
+            if (((bytes | word.fold) & word.mask) != word.value) continue;
+        } else {
+            size_t k = 1;
+            while (k < term.size() && kUpper(text[at + k]) == term[k]) ++k;
+            if (k != term.size()) continue;
         }
+        found |= uint64_t{1} << t;
+        added = true;
     }
     return added && anyGroupComplete(tables, found);
 }
@@ -587,18 +643,37 @@ bool termStartsInPrefix(std::string_view prefix, std::string_view text) {
     return false;
 }
 
-bool termMayStartIn(std::string_view headBytes) {
+namespace {
+
+bool anyMayStartIn(const std::vector<TSearchTerm>& terms, std::string_view headBytes) {
     const auto among = [headBytes](char upper) {
         for (const char b : headBytes)
             if (kUpper(b) == upper) return true;
         return false;
     };
-    for (const TSearchTerm& term : State().terms) {
+    for (const TSearchTerm& term : terms) {
         const std::string& text = term.text;
         if (!among(text[0])) continue;
         if (text.size() == 1 || text[0] == ' ' || among(text[1])) return true;
     }
     return false;
+}
+
+} // namespace
+
+bool termMayStartIn(std::string_view headBytes) {
+    return anyMayStartIn(State().terms, headBytes);
+}
+
+bool keyMayStartIn(std::string_view headBytes) {
+    return anyMayStartIn(gState.keysUsable ? gState.keys.terms : State().terms, headBytes);
+}
+
+bool keysMayOccur([[maybe_unused]] std::string_view text) {
+#if defined(__SSE2__)
+    if (gState.keysUsable) return gState.keyTables.matchFolded(gState.keys, gState.keyTables, text);
+#endif
+    return true;
 }
 
 bool MatchSearchTerms(std::string_view upperText) {

@@ -91,6 +91,18 @@ bool termStartsInPrefix(std::string_view prefix, std::string_view text);
 // a look at the head. Only reads the kept state.
 bool termMayStartIn(std::string_view headBytes);
 
+// The same question for the key terms alone: the one term of each group that a text is first
+// looked for (a text that matches holds the key of the group it matches by). When none might
+// start in such a head, a text made of the head and a text after it matches only if the text
+// after it holds a key (keysMayOccur), so most texts are ruled out without a look at the head.
+// Without key terms every term counts as one. Only reads the kept state.
+bool keyMayStartIn(std::string_view headBytes);
+
+// False when the text holds no key term of the kept phrase, so that neither it nor any text
+// made of a head (see keyMayStartIn) and it matches; true otherwise, and whenever the kept
+// phrase has no key terms. Only reads the kept state.
+bool keysMayOccur(std::string_view text);
+
 // The kept state (read-only).
 const TParsedSearchPhrase& currentSearchPhrase();
 

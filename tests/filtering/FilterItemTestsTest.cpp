@@ -1,12 +1,16 @@
 #include "filtering/FilterItemTests.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "filtering/SearchPhrase.h"
 #include "fixtures/FilterFixtures.h"
 #include "model/ItemCaptions.h"
 #include "model/RiskLevels.h"
 #include "model/Settings.h"
+#include "platform/CodePage.h"
 
 namespace korva {
 namespace {
@@ -624,6 +628,138 @@ TEST_F(FilterTest, AdministratorMessagesAndAnswers) {
     EXPECT_EQ(passingQuestions(element, mixed), "yes");
     EXPECT_EQ(passingQuestions(element, loud), "plain");
     EXPECT_EQ(passingNames(element, 1), "r s");
+}
+
+} // namespace
+} // namespace korva
+
+namespace korva {
+namespace {
+
+// Whether a plain scan finds the phrase in the text: the text upper-cased whole, then every
+// term of a group looked for in it in turn.
+bool plainScanMatches(const std::string& phrase, const std::string& text) {
+    return useSearchPhrase(phrase) && MatchSearchTerms(platform::toUpperCp1252(text));
+}
+
+// The search over every field passes exactly the items and questions whose texts, as the
+// lists show them, a plain scan finds the phrase in: for phrases that match rarely, for phrases
+// that a good share of the items match outright, and for phrases whose terms occur in nearly
+// every text while the whole phrase occurs in few (each text then has many places to check),
+// with terms that may start in the identifiers in front of titles and questions.
+class SearchClassesTest : public FilterTest {
+protected:
+    void SetUp() override {
+        FilterTest::SetUp();
+        b.addCategory(0, "Checks");
+        b.addCategory(1, "Hazards");
+        for (int32_t k = 1; k <= 24; ++k) {
+            const std::string n = std::to_string(k);
+            TTemplate& item = b.addTemplate(1, "Template " + n);
+            item.notes = "Notes of item " + n + "\r\nwith a second line";
+            templates.push_back(&item);
+            for (int32_t j = 1; j <= 2; ++j) {
+                const std::string q = std::to_string(2 * k + j);
+                TQuestion& question = b.addQuestion(item, "Has the team checked point " + q + "?");
+                question.futureForm = "Will the team check point " + q + "?";
+                question.notes = "Notes of question " + q;
+            }
+            TProdRisk& risk = b.addRisk(1, 1, "Risk " + n);
+            risk.notes = "Notes of item " + n + "\r\nwith a second line";
+            risk.desc = "Description of item " + n;
+            risks.push_back(&risk);
+        }
+        index = b.Open();
+    }
+
+    // What the search should pass, from a plain scan of each text as listed: a template by
+    // its notes, its title or its category's caption (then with all its questions), else by
+    // the questions whose notes or listing (identifier, number and either form) hold it.
+    std::string expectedTemplate(const std::string& phrase, const TTemplate& item) {
+        const TElement& e = openElement(index);
+        const TCategory& category = *e.riskTypes[0].categories.Get(0);
+        const bool whole = plainScanMatches(phrase, item.notes) ||
+                           plainScanMatches(phrase, FormatItemTitle(item, false)) ||
+                           plainScanMatches(phrase, CategoryCaption(0, category));
+        std::string texts;
+        for (int32_t j = 0; j < item.questionCount; ++j) {
+            const TQuestion& question = *templateQuestion(e.riskTypes[0], item, j);
+            const std::string head = FormatRiskId(item) + "." + std::to_string(j + 1) + " ";
+            if (whole || plainScanMatches(phrase, question.notes) ||
+                plainScanMatches(phrase, head + question.currentForm) ||
+                plainScanMatches(phrase, head + question.futureForm))
+                texts += (texts.empty() ? "" : " ") + question.currentForm;
+        }
+        return texts.empty() ? "-" : texts;
+    }
+
+    bool expectedRisk(const std::string& phrase, const TProdRisk& risk) {
+        const TCategory& category = *openElement(index).riskTypes[1].categories.Get(0);
+        return plainScanMatches(phrase, risk.notes) ||
+               plainScanMatches(phrase, FormatItemTitle(risk, false)) ||
+               plainScanMatches(phrase, CategoryCaption(1, category)) ||
+               plainScanMatches(phrase, risk.desc);
+    }
+
+    ElementBuilder b;
+    std::vector<TTemplate*> templates;
+    std::vector<TProdRisk*> risks;
+    int32_t index = 0;
+};
+
+TEST_F(SearchClassesTest, EveryPhraseClassPassesWhatAPlainScanFinds) {
+    const char* phrases[] = {
+        // rare
+        "valve leak | \"checked point 77\"",
+        "pump seal, \"cracked weld 12\"",
+        // common
+        "item 1",
+        "item 2",
+        "second line",
+        "point 3 | description",
+        // widely matching
+        "notes of item 12",
+        "notes of item 13",
+        "notes of question 4",
+        "the team point 2",
+        "of item 1, of question 3",
+        // terms that may start in an identifier, or span it and what follows it
+        "1.1.2 has",
+        "notes 2",
+        "\"3.2 will\" team",
+        "-1.4 temp",
+        ".1 has | 2 risk",
+        "\"3 template\" \"e 3\"",
+        "\"-1.2 r\"",
+    };
+    for (const char* phrase : phrases) {
+        TFilter filter = resetFilter();
+        filter.searchPhrase = phrase;
+        filter.searchFields = filterBit(kSearchNotes) | filterBit(kSearchText) |
+                              filterBit(kSearchReference) | filterBit(kSearchActions) |
+                              filterBit(kSearchNames);
+        ApplyFilterToElements(openList(), filter, fmPrimary, -1);
+        const TElement& e = openElement(index);
+        int32_t passed = 0;
+        for (const TTemplate* item : templates) {
+            const std::string expected = expectedTemplate(phrase, *item);
+            const std::string found =
+                Passed(e, 0, *item) ? passingQuestions(e, *item) : std::string("-");
+            EXPECT_EQ(found, expected) << phrase << " / " << item->name;
+            passed += found != "-" ? 1 : 0;
+        }
+        for (const TProdRisk* risk : risks) {
+            EXPECT_EQ(Passed(e, 1, *risk), expectedRisk(phrase, *risk))
+                << phrase << " / " << risk->name;
+            passed += Passed(e, 1, *risk) ? 1 : 0;
+        }
+        // Each phrase but the rare ones passes something, so both answers are compared.
+        const bool rare = std::string_view(phrase).find("cracked") != std::string_view::npos ||
+                          std::string_view(phrase).find("valve") != std::string_view::npos;
+        if (!rare) {
+            EXPECT_GT(passed, 0) << phrase;
+        }
+    }
 }
 
 } // namespace
