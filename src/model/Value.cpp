@@ -172,6 +172,21 @@ void TValue::SetDateTime(double value) {
     for (int i = 0; i < 8; ++i) text[i] = static_cast<char>(bits >> (8 * i));
 }
 
+int64_t TValue::integerNumber() const {
+    switch (valueType) {
+    case vtByte:
+        return GetByte();
+    case vtWord:
+        return GetWord();
+    case vtSmallInt:
+        return GetSmallInt();
+    case vtCardinal:
+        return GetCardinal();
+    default:
+        return GetInteger();
+    }
+}
+
 uint32_t TValue::GetCardinal() const {
     return static_cast<uint32_t>(raw[0]) | static_cast<uint32_t>(raw[1]) << 8 |
            static_cast<uint32_t>(raw[2]) << 16 | static_cast<uint32_t>(raw[3]) << 24;

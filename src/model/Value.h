@@ -76,6 +76,10 @@ public:
     // The date-time of a type-9 value; 0 when `text` does not hold 8 bytes.
     double getDateTime() const;
 
+    // The number an integer value holds, sign-extended for the signed types (small integer,
+    // integer); any other type reads as an integer.
+    int64_t integerNumber() const;
+
     uint16_t AsWord() const { return GetWord(); }
     int32_t AsInteger() const { return GetInteger(); }
     uint32_t AsCardinal() const { return GetCardinal(); }

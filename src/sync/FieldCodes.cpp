@@ -186,18 +186,7 @@ bool isSignedType(TValueType type) {
 
 // The number of an integer value, sign-extended for the signed types.
 int64_t integerOf(const TValue& value) {
-    switch (value.valueType) {
-    case vtByte:
-        return value.GetByte();
-    case vtWord:
-        return value.GetWord();
-    case vtSmallInt:
-        return value.GetSmallInt();
-    case vtInteger:
-        return value.GetInteger();
-    default:
-        return value.GetCardinal();
-    }
+    return value.integerNumber();
 }
 
 // True when every value of `from` is a value of `to` (Byte into any wider integer, Word into

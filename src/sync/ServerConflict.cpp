@@ -93,18 +93,7 @@ bool isConflictIntegerType(TValueType type) {
 }
 
 int64_t conflictNumber(const TValue& value) {
-    switch (value.valueType) {
-    case vtByte:
-        return value.GetByte();
-    case vtWord:
-        return value.GetWord();
-    case vtSmallInt:
-        return value.GetSmallInt();
-    case vtCardinal:
-        return value.GetCardinal();
-    default:
-        return value.GetInteger();
-    }
+    return value.integerNumber();
 }
 
 void conflictNumberRange(TValueType type, int64_t& low, int64_t& high) {

@@ -44,35 +44,14 @@ focus() {
   done
   sleep 0.3
 }
-# The program finds its files (the demonstration element, the models, the layouts, the loadable
-# parts) beside itself: a walk runs a copy of the whole folder, so that no element or lock of it
-# is one of the build's, which another walk or a user's Korva4 may hold. The files are copied;
-# the program itself and its link map, which nothing writes, are linked where the file system
-# allows it.
-program_copy() {
-  local program source into="$2/korva4-program" file name
-  program="$(realpath "$1")"
-  source="$(dirname "$program")"
-  if [ ! -d "$into" ]; then
-    mkdir -p "$into"
-    for file in "$source"/*; do
-      name="$(basename "$file")"
-      [ -d "$file" ] && [ ! -L "$file" ] && continue
-      [ "$name" = cmake_install.cmake ] && continue
-      if [ "$file" = "$program" ] || [ "$name" = korva4.map ]; then
-        ln "$file" "$into/$name" 2> /dev/null || cp "$file" "$into/$name"
-      else
-        cp -P "$file" "$into/$name"
-      fi
-    done
-  fi
-  echo "$into/$(basename "$program")"
-}
-# The reader finds its books, help and loadable parts beside itself as well, and walks run their
-# own copy of its folder for the same reasons; the build's own folders below it (CMake's and
-# moc's) are left out.
-veltrum_copy() {
-  local program source into="$2/veltrum-program" file name
+# The programs find their files beside themselves (Korva4 its demonstration element, models,
+# layouts and loadable parts; Veltrum its books, help and loadable parts): a walk runs a copy of
+# the whole folder, so that no element or lock of it is one of the build's, which another walk
+# or a user's program may hold. The build's own folders in it (CMake's and moc's) are left out;
+# the program itself and Korva4's link map, which nothing writes, are linked where the file
+# system allows it, the rest copied.
+copy_program_folder() {
+  local program source into="$2/$3" file name
   program="$(realpath "$1")"
   source="$(dirname "$program")"
   if [ ! -d "$into" ]; then
@@ -80,7 +59,7 @@ veltrum_copy() {
     for file in "$source"/*; do
       name="$(basename "$file")"
       case "$name" in CMakeFiles | *_autogen | cmake_install.cmake) continue ;; esac
-      if [ "$file" = "$program" ]; then
+      if [ "$file" = "$program" ] || [ "$name" = korva4.map ]; then
         ln "$file" "$into/$name" 2> /dev/null || cp "$file" "$into/$name"
       else
         cp -R -P "$file" "$into/$name"
@@ -89,6 +68,8 @@ veltrum_copy() {
   fi
   echo "$into/$(basename "$program")"
 }
+program_copy() { copy_program_folder "$1" "$2" korva4-program; }
+veltrum_copy() { copy_program_folder "$1" "$2" veltrum-program; }
 start_korva4() {
   local program="$1" folder="$2" element="$3" x="${4:-400}" copy
   copy="$(program_copy "$program" "$folder")"
