@@ -1,16 +1,22 @@
 #include "controls/qt/ProgressDialogs.h"
 
 #include "controls/qt/ApplicationExceptions.h"
+#include "platform/UiServices.h"
+#include "platform/qt/QtUiServices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 using namespace korva;
@@ -98,7 +104,8 @@ TEST_F(ProgressDialogs, SilentAndMissingWork) {
         ran = true;
         EXPECT_EQ(dialog.Form(), nullptr);
     });
-    EXPECT_TRUE(dialog.Execute(1, 1, true));
+    // A silent run has no window that could close with OK.
+    EXPECT_FALSE(dialog.Execute(1, 1, true));
     EXPECT_TRUE(ran);
 }
 
@@ -155,6 +162,113 @@ TEST_F(ProgressDialogs, GeneratingCancelCallsTheHandlerAndWaitsForTheWork) {
     });
     EXPECT_FALSE(dialog.Execute());
     EXPECT_EQ(cancelCalls, 1);
+}
+
+// A user at the keyboard: once a box has stood for a while (long enough for any window that
+// comes up late to come up), a key goes to the window that has the keyboard, as the display
+// gives it. What the key reached is noted; a box the key could not reach is closed after a few
+// seconds, so that a test of a box that cannot be answered fails instead of hanging.
+class KeyboardUser {
+public:
+    KeyboardUser(Qt::Key key, int waitMs) : key_(key), waitMs_(waitMs) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start(20);
+    }
+    int boxes = 0;            // boxes answered by the key
+    int unanswered = 0;       // boxes the key did not reach
+    QWidget* owner = nullptr; // the last box's owner
+
+private:
+    void look() {
+        QMessageBox* box = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* shown = qobject_cast<QMessageBox*>(window); shown && shown->isVisible())
+                box = shown;
+        }
+        if (box == nullptr) {
+            seen_ = nullptr;
+            return;
+        }
+        if (box != seen_) {
+            seen_ = box;
+            clock_.start();
+            pressed_ = false;
+            owner = box->parentWidget();
+        }
+        if (!pressed_ && clock_.elapsed() >= waitMs_) {
+            pressed_ = true;
+            if (QWindow* focus = QGuiApplication::focusWindow()) QTest::keyClick(focus, key_);
+            if (!box->isVisible()) ++boxes;
+        } else if (pressed_ && clock_.elapsed() >= waitMs_ + 3000) {
+            ++unanswered;
+            box->done(QMessageBox::Cancel);
+        }
+    }
+    Qt::Key key_;
+    int waitMs_;
+    QTimer timer_;
+    QMessageBox* seen_ = nullptr;
+    QElapsedTimer clock_;
+    bool pressed_ = false;
+};
+
+class BoxesInsideWork : public ProgressDialogs {
+protected:
+    void SetUp() override {
+        ProgressDialogs::SetUp();
+        previous_ = platform::setUi(&qtUi_);
+        main_.resize(400, 300);
+        main_.show();
+        main_.activateWindow();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        platform::setUi(previous_);
+        ProgressDialogs::TearDown();
+    }
+    int Box(const char* text) {
+        return platform::ui().messageBox(platform::MessageKind::Error, text, "",
+                                         platform::buttons::OKCancel);
+    }
+    platform::QtUiServices qtUi_;
+    platform::UiServices* previous_ = nullptr;
+    QWidget main_;
+};
+
+// Whatever progress window the work runs in, a box it raises stands over that window and takes
+// the keyboard: Return answers it, the window does not come up over it later, and the work goes
+// on to its end.
+TEST_F(BoxesInsideWork, ABoxRaisedByTheWorkStandsOverItsProgressWindowAndAnswersTheKeyboard) {
+    KeyboardUser user(Qt::Key_Return, 700);
+
+    // Work that reports in percent (reading an XML file): the box comes before the window
+    // would be due and after it shows.
+    const auto percent =
+        percentProgressWindow(&main_, QStringLiteral("Reading..."), QStringLiteral("percentWork"));
+    ASSERT_TRUE(percent(0));
+    EXPECT_EQ(Box("Closing tag \"</notes>\" not found!"), platform::idOk);
+    Pump(400);
+    ASSERT_TRUE(percent(50));
+    EXPECT_EQ(Box("Malformed XML file!"), platform::idOk);
+    EXPECT_TRUE(percent(100));
+
+    // The processing window, the work started from its own window.
+    TProcessingDialog processing;
+    int answer = 0;
+    processing.setOnStartProcessing([&] {
+        answer = Box("The element already holds 2048 persons");
+        EXPECT_EQ(user.owner, processing.Form());
+    });
+    EXPECT_TRUE(processing.Execute(10, 0, true));
+    EXPECT_EQ(answer, platform::idOk);
+
+    // The generating window.
+    TGeneratingDialog generating;
+    generating.setOnStartGenerating([&] { answer = Box("No records found!"); });
+    EXPECT_TRUE(generating.Execute());
+
+    EXPECT_EQ(user.unanswered, 0);
+    EXPECT_EQ(user.boxes, 4);
 }
 
 } // namespace
