@@ -22,6 +22,7 @@
 #include <QCheckBox>
 
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/ProgressDialogs.h"
 #include "filtering/FilterApply.h"
 #include "filtering/FilterDefinition.h"
 #include "model/DemoProgramme.h"
@@ -196,6 +197,33 @@ TEST_F(ReportOutputTest, SummaryAndOverviewReportsPrintToPdf) {
                    {kDemoProgrammeName, category, "Summary:"});
     printKindToPdf(rkOverview, QStringLiteral("overview-report"),
                    {kDemoProgrammeName, category, "Key:"});
+}
+
+// A run to the screen builds its pages in the generating window, which names the report's file
+// and counts the pages; Cancel there sets the run's flag, which the report tests.
+TEST_F(ReportOutputTest, ARunToTheScreenBuildsItsPagesInTheGeneratingWindow) {
+    CapturingHost host;
+    TWmfReport report(host);
+    report.FileName = "Three pages";
+    report.RecordCount = 3;
+    report.MaximumX = 1000;
+    report.MaximumY = 1000;
+    std::vector<std::string> seen;
+    report.OnPrintRecord = [&](TWmfReport& r, int32_t) {
+        auto* form = qobject_cast<TPageProgressForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->objectName(), QStringLiteral("GeneratingForm"));
+        seen.push_back(form->lblFileName->text().toStdString() + " / " +
+                       form->lblPageNum->text().toStdString());
+        r.TextOutAt(0, 0, "Row");
+        r.EndPage();
+        if (seen.size() == 2) form->btnCancel->click();
+    };
+    report.Execute("");
+    EXPECT_EQ(seen, (std::vector<std::string>{"Three pages / Page 1", "Three pages / Page 2",
+                                              "Three pages / Page 3"}));
+    EXPECT_TRUE(report.Canceled);
+    EXPECT_TRUE(host.pages.empty()); // cancelled: no viewer
 }
 
 TEST_F(ReportOutputTest, ViewerPagesZoomsAndJumpsThroughItsPageIndex) {
