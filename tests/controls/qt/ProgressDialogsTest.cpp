@@ -164,6 +164,38 @@ TEST_F(ProgressDialogs, GeneratingCancelCallsTheHandlerAndWaitsForTheWork) {
     EXPECT_EQ(cancelCalls, 1);
 }
 
+// Work reporting in percent shows its window at the first report; Escape cancels it while the
+// work can still stop, and from `cancelBelow` on Cancel is greyed and Escape does nothing.
+TEST_F(ProgressDialogs, APercentWindowShowsAtOnceAndOffersCancelOnlyWhileTheWorkCanStop) {
+    QWidget main;
+    main.show();
+    const auto window = [] {
+        return QApplication::activeModalWidget()
+                   ? QApplication::activeModalWidget()->findChild<QPushButton*>(
+                         QStringLiteral("CancelBtn"))
+                   : nullptr;
+    };
+    auto progress =
+        percentProgressWindow(&main, QStringLiteral("Reading..."), QStringLiteral("work"), 50);
+    ASSERT_TRUE(progress(0));
+    QPushButton* cancel = window();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_TRUE(cancel->isEnabled());
+    EXPECT_TRUE(progress(60));
+    EXPECT_FALSE(cancel->isEnabled());
+    QTest::keyClick(cancel->window(), Qt::Key_Escape);
+    EXPECT_TRUE(progress(80)); // goes on to its end
+    EXPECT_TRUE(progress(100));
+    EXPECT_EQ(window(), nullptr); // gone at 100
+    EXPECT_TRUE(progress(100));   // and not made again
+
+    ASSERT_TRUE(progress(10));
+    QTest::keyClick(window()->window(), Qt::Key_Escape);
+    EXPECT_FALSE(progress(20));
+    EXPECT_EQ(window(), nullptr); // gone when cancelled
+}
+
 // A user at the keyboard: once a box has stood for a while (long enough for any window that
 // comes up late to come up), a key goes to the window that has the keyboard, as the display
 // gives it. What the key reached is noted; a box the key could not reach is closed after a few
