@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QProgressBar>
 #include <QPushButton>
@@ -239,7 +240,8 @@ private:
     Qt::Key key_;
     int waitMs_;
     QTimer timer_;
-    QMessageBox* seen_ = nullptr;
+    // Boxes come and go at the same address: a guarded pointer tells a new one from the last.
+    QPointer<QMessageBox> seen_;
     QElapsedTimer clock_;
     bool pressed_ = false;
 };
@@ -299,8 +301,19 @@ TEST_F(BoxesInsideWork, ABoxRaisedByTheWorkStandsOverItsProgressWindowAndAnswers
     generating.setOnStartGenerating([&] { answer = Box("No records found!"); });
     EXPECT_TRUE(generating.Execute());
 
+    // Files opened one after another (a hand-over): the window is due after a while, and the
+    // question of an opening comes before it shows and after.
+    StepProgressWindow opening(&main_, QStringLiteral("Opening Files"), QStringLiteral("openFiles"),
+                               2, 300);
+    ASSERT_TRUE(opening.step(0, QStringLiteral("Opening file 1 of 2")));
+    EXPECT_EQ(Box("This element includes important notes - view them now?"), platform::idOk);
+    ASSERT_TRUE(opening.step(1, QStringLiteral("Opening file 2 of 2")));
+    EXPECT_TRUE(opening.isVisible());
+    EXPECT_EQ(Box("This element includes important notes - view them now?"), platform::idOk);
+    EXPECT_EQ(user.owner, &opening);
+
     EXPECT_EQ(user.unanswered, 0);
-    EXPECT_EQ(user.boxes, 4);
+    EXPECT_EQ(user.boxes, 6);
 }
 
 } // namespace
