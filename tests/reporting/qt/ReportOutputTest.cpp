@@ -12,11 +12,13 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <QCheckBox>
@@ -224,6 +226,51 @@ TEST_F(ReportOutputTest, ARunToTheScreenBuildsItsPagesInTheGeneratingWindow) {
                                               "Three pages / Page 3"}));
     EXPECT_TRUE(report.Canceled);
     EXPECT_TRUE(host.pages.empty()); // cancelled: no viewer
+}
+
+// The viewer prints its stored pages inside the printing window, which names the report's file
+// and offers no Cancel.
+TEST_F(ReportOutputTest, TheViewerPrintsItsPagesInThePrintingWindow) {
+    struct ViewerHost : QtReportHost {
+        QString printingFile;
+        bool cancelShown = true;
+        int showViewer(TWmfReport& report) override {
+            TfrmReport viewer(report);
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [this] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (auto* print = qobject_cast<QPrintDialog*>(modal)) {
+                    print->accept();
+                } else if (auto* form = qobject_cast<TPageProgressForm*>(modal)) {
+                    printingFile = form->lblFileName->text();
+                    cancelShown = form->btnCancel->isVisible();
+                }
+            });
+            poll.start(5);
+            viewer.printReport();
+            return 2;
+        }
+    };
+    const QString pdf = QStringLiteral(KORVA_TEST_OUTPUT_DIR "/viewer-print.pdf");
+    QFile::remove(pdf);
+    QPrinter& printer = reportPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ViewerHost host;
+    TWmfReport report(host);
+    report.FileName = "Stored pages";
+    report.RecordCount = 2;
+    report.MaximumX = 1000;
+    report.MaximumY = 1000;
+    report.OnPrintRecord = [](TWmfReport& r, int32_t) {
+        r.TextOutAt(0, 0, "Row");
+        r.EndPage();
+    };
+    report.Execute("");
+    EXPECT_EQ(host.printingFile, QStringLiteral("Stored pages"));
+    EXPECT_FALSE(host.cancelShown);
+    EXPECT_TRUE(report.Printed());
+    EXPECT_TRUE(QFile::exists(pdf));
 }
 
 TEST_F(ReportOutputTest, ViewerPagesZoomsAndJumpsThroughItsPageIndex) {
