@@ -239,16 +239,19 @@ TEST_F(ReportOutputTest, TheViewerPrintsItsPagesInThePrintingWindow) {
             QTimer poll;
             QObject::connect(&poll, &QTimer::timeout, [this] {
                 QWidget* modal = QApplication::activeModalWidget();
-                if (auto* print = qobject_cast<QPrintDialog*>(modal)) {
-                    print->accept();
-                } else if (auto* form = qobject_cast<TPageProgressForm*>(modal)) {
-                    printingFile = form->lblFileName->text();
-                    cancelShown = form->btnCancel->isVisible();
-                }
+                if (auto* print = qobject_cast<QPrintDialog*>(modal)) print->accept();
             });
             poll.start(5);
             viewer.printReport();
             return 2;
+        }
+        // What stands over the pages as they print.
+        void printPage(const ReportPage& page, const DeviceRect& rect, bool firstPage) override {
+            if (auto* form = qobject_cast<TPageProgressForm*>(QApplication::activeModalWidget())) {
+                printingFile = form->lblFileName->text();
+                cancelShown = form->btnCancel->isVisible();
+            }
+            QtReportHost::printPage(page, rect, firstPage);
         }
     };
     const QString pdf = QStringLiteral(KORVA_TEST_OUTPUT_DIR "/viewer-print.pdf");
