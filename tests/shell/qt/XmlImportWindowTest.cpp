@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,10 +59,12 @@ struct ImportUser {
     std::vector<std::string> boxes;
     std::vector<std::string> windows;
     QTimer* mainTimer = nullptr;
+    QPointer<QFileDialog> picked;
 
     void act(QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             boxes.push_back(box->text().toStdString());
+            picked = nullptr; // a dialog that said something is tried again
             // No to the questions (the overdue items, saving a system at the end), OK otherwise.
             if (QAbstractButton* no = box->button(QMessageBox::No)) {
                 no->click();
@@ -70,10 +73,16 @@ struct ImportUser {
             }
         } else if (auto* open = qobject_cast<QFileDialog*>(modal);
                    open && open->objectName() == QLatin1String("openDlg")) {
+            if (open == picked) return; // already on its way
+            picked = open;
             windows.push_back("open " + open->findChild<QLineEdit*>()->text().toStdString());
             timerRanInOpenDialog = mainTimer->isActive();
-            open->selectFile(QString::fromStdString(xmlFile));
-            QMetaObject::invokeMethod(open, "accept");
+            // Not from inside the watcher: a box the dialog raises must find it watching.
+            QTimer::singleShot(0, open, [open, file = QString::fromStdString(xmlFile)] {
+                // Typed into the name box, as a user does.
+                open->findChild<QLineEdit*>()->setText(file);
+                QMetaObject::invokeMethod(open, "accept");
+            });
         } else if (auto* results = qobject_cast<TfrmRestore*>(modal)) {
             windows.push_back("results");
             results->accept();
