@@ -35,6 +35,7 @@ namespace buttons = platform::buttons;
 
 std::string gLastSecurityKey;
 std::string gLastError;
+platform::FsResult gLastWriteFailure;
 constexpr int32_t kMaxKeyAttempts = 3;
 
 // Why an element is not saved over a name that became something else since it was opened.
@@ -298,6 +299,10 @@ void setLastSecurityKey(std::string key) {
     gLastSecurityKey = std::move(key);
 }
 
+const platform::FsResult& lastElementWriteFailure() {
+    return gLastWriteFailure;
+}
+
 const std::string& lastElementFileError() {
     return gLastError;
 }
@@ -528,6 +533,7 @@ int32_t WriteElementStream(TElement& element, TElementStream& stream, uint16_t m
 
 int32_t SaveElement(TElement& element, bool makeBackup) {
     gLastError.clear();
+    gLastWriteFailure = platform::FsResult::ok();
     if ((element.flags & kElementFlagSecurityKey) && element.securityKey != KeyCopy(element)) {
         if (!repairSecurityKey(element)) return 1;
     }
@@ -562,7 +568,10 @@ int32_t SaveElement(TElement& element, bool makeBackup) {
         // The file is not ours to replace when another program writes it or we may not write
         // it ourselves.
         if (Fs().lockedByAnother(target)) return failed("The file is open for writing elsewhere.");
-        if (const platform::FsResult r = Fs().checkWritable(target); !r) return failed(r.message);
+        if (const platform::FsResult r = Fs().checkWritable(target); !r) {
+            gLastWriteFailure = r;
+            return failed(r.message);
+        }
     }
 
     const bool wantBackup = exists && element.modified && makeBackup && !IsServerElement(element);
@@ -579,8 +588,10 @@ int32_t SaveElement(TElement& element, bool makeBackup) {
     } catch (const std::exception& e) {
         return failed(e.what());
     }
-    if (const platform::FsResult r = Fs().writeFile(target, image, options); !r)
+    if (const platform::FsResult r = Fs().writeFile(target, image, options); !r) {
+        gLastWriteFailure = r;
         return failed(r.message);
+    }
 
     // The element now holds the new file (locked); the previous one is its backup. A file
     // rewritten in place is locked again once the element's earlier handle is closed.

@@ -14,6 +14,7 @@
 // program respects: it opens such a file read-only. Read-only elements lock nothing.
 #include "model/Element.h"
 #include "model/ScrambleStream.h"
+#include "platform/FileSystem.h"
 #include "platform/NativePath.h"
 
 #include <cstdint>
@@ -132,6 +133,9 @@ void createStartupFolder();
 
 // Why the last save, copy or open failed; empty after a success.
 const std::string& lastElementFileError();
+// What the file system said when the last SaveElement failed writing the file (success when
+// the last one succeeded, or failed for another reason).
+const platform::FsResult& lastElementWriteFailure();
 void setLastElementFileError(std::string reason);
 
 // Back to the state at program start (tests).

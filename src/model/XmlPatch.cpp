@@ -668,14 +668,26 @@ namespace {
 
 bool patchFile(TElement& element, const platform::NativePath& path, int32_t mode,
                XmlPatchResult& result, const XmlPatchProgress& progress) {
+    // The progress shows before the file is read, which takes its time for a large file; a
+    // cancel there reads nothing.
+    if (progress && !progress(0)) {
+        result = XmlPatchResult{};
+        result.failed = true;
+        result.cancelled = true;
+        return false;
+    }
     std::string text;
     if (!platform::fileSystem().readFile(path, kMaxPatchFileSize, text)) {
+        if (progress) progress(100);
         platform::ui().messageBox(MessageKind::Error, kNotUsable, "", platform::buttons::OK);
         result = XmlPatchResult{};
         result.failed = true;
         return false;
     }
-    if (!patchText(element, text, mode, result, progress)) return false;
+    if (!patchText(element, text, mode, result, progress)) {
+        if (progress) progress(100);
+        return false;
+    }
     return !result.failed && !result.aborted;
 }
 

@@ -26,6 +26,8 @@ constexpr int32_t kXmlWeightMode = 2;
 // cancelled. The first half is the trial on a copy of the element, which a cancel ends with
 // nothing changed; the second half is the patch itself, which goes on to the end.
 using XmlPatchProgress = std::function<bool(int32_t percent)>;
+// The last percent the trial reports: a cancel up to there leaves the element untouched.
+inline constexpr int32_t kXmlPatchLastCancellable = 49;
 
 struct XmlPatchResult {
     std::vector<std::string> lines; // the results list (the weight report in weight mode)

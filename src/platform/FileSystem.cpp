@@ -242,8 +242,10 @@ FsResult FsResult::fromErrno(int err, std::string_view what, const NativePath& p
     default:
         break;
     }
-    return {error, std::string(what) + " " + quoted(path) + ": " +
-                       utf8ToCp1252(std::strerror(err ? err : EIO))};
+    return {error,
+            std::string(what) + " " + quoted(path) + ": " +
+                utf8ToCp1252(std::strerror(err ? err : EIO)),
+            err ? err : EIO};
 }
 
 // The failure of a `createPath` that found something other than a folder at `level`.

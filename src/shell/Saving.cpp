@@ -1,6 +1,7 @@
 #include "shell/Saving.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -392,18 +393,35 @@ int32_t Saving::saveElementAs(int32_t index, bool asMaster) {
     const bool ownFile = !formerName.empty() && element->dataFile.IsOpen() &&
                          platform::fileSystem().sameFile(formerName, newName);
     int32_t result = ownFile ? 0 : writeTest(newName);
+    std::string reason;
     if (result == 0) {
         element->fileName = newName;
         try {
             result = SaveElement(*element, false) == 0 ? 0 : 1;
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             result = 1;
+            reason = error.what();
+        }
+        // A write that failed after the test says why: a full disk as the test would have said
+        // it, any other failure in the system's words.
+        if (result == 1) {
+            const platform::FsResult& failure = lastElementWriteFailure();
+            if (failure.error == platform::FsError::NoSpace) {
+                result = -2;
+            } else if (failure.error == platform::FsError::AccessDenied) {
+                result = -3;
+            } else if (failure.code != 0) {
+                reason = std::strerror(failure.code);
+            } else if (!failure.message.empty()) {
+                reason = failure.message;
+            }
         }
     }
     if (result != 0) {
-        const char* text = result == -3   ? "Unable to save file! (Access Denied)"
-                           : result == -2 ? "Unable to save file! (Insufficient Space)"
-                                          : "Unable to save file! (reason unknown)";
+        const std::string text = result == -3     ? "Unable to save file! (Access Denied)"
+                                 : result == -2   ? "Unable to save file! (Insufficient Space)"
+                                 : reason.empty() ? "Unable to save file! (reason unknown)"
+                                                  : "Unable to save file! (" + reason + ")";
         Ask(MessageKind::Warning, text, buttons::OK);
         restore();
         return result;

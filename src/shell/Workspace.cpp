@@ -16,6 +16,7 @@
 #include "model/OverdueCheck.h"
 #include "model/Settings.h"
 #include "platform/CodePage.h"
+#include "platform/FileSystem.h"
 #include "platform/PathText.h"
 #include "platform/Paths.h"
 #include "platform/UiServices.h"
@@ -432,9 +433,12 @@ void MainWorkspace::openElementList(const std::vector<platform::NativePath>& nam
         if (element->openMode == kOpenModeReadOnly) {
             ShowOptionalWarningOk(readOnlyWarning(element->name), gWarningFlags[0]);
         }
-        if (!fromSystem && fileExtension(name.fileName()) != ".KSV4") {
-            // A converted file of the previous generation is the element file it was converted
-            // to; a cached server element keeps the name it was opened by.
+        // A converted file of the previous generation is the element file it was converted
+        // to, which enters the list when it is first written (saving adds it); a cached server
+        // element keeps the name it was opened by.
+        const bool notWrittenYet = !cached && element->fileName != name &&
+                                   !platform::fileSystem().exists(element->fileName);
+        if (!fromSystem && !notWrittenYet && fileExtension(name.fileName()) != ".KSV4") {
             recentCandidates_.push_back(
                 {element, element->fileName, cached ? name : element->fileName});
         }

@@ -11,6 +11,7 @@
 #include "registry/CommandRegistry.h"
 #include "registry/ServiceKeys.h"
 #include "reporting/ReportMarkup.h"
+#include "shell/DisplayData.h"
 #include "shell/RecomputeLevels.h"
 #include "shell/Workspace.h"
 #include "sync/ApplyEngine.h"
@@ -74,6 +75,12 @@ void exportCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
     ExportElementToXml(*element, platform::NativePath(path));
 }
 
+// Ends the progress window of a run that stopped early (a report of 100 with no window open
+// does nothing).
+void endProgress(const XmlImportProgress& progress) {
+    if (progress) progress(100);
+}
+
 void importCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
     const std::string path = hooks.chooseXmlFile ? hooks.chooseXmlFile("Restore") : std::string();
     XmlImportResult result;
@@ -81,6 +88,7 @@ void importCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
     if (!path.empty() &&
         platform::endsWithIgnoringAsciiCase(platform::NativePath(path).fileName(), ".xml")) {
         imported = importXmlFile(platform::NativePath(path), result, hooks.progress);
+        endProgress(hooks.progress);
         if (imported && hooks.showResults) hooks.showResults("Restore", path, result.lines);
     }
     if (imported) {
@@ -102,9 +110,19 @@ void importCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
                         "The new Element only exists in memory, and\rwill be identified as "
                         "\"read-only\" until you\ruse \"save-as\" to give it a file name.");
             }
+            // The imported element becomes the current one everywhere: the grid's cursor on its
+            // first row, the status line and the commands follow that row.
             workspace.refresh(true);
-            if (gElementCount > 1) workspace.setSystemModified(true);
-            workspace.setCurrentElementIndex(index);
+            const int32_t first = elementFirstRow(gDisplayData, index);
+            const int32_t row = first >= 0 ? first : 0;
+            workspace.selectCell(row, 0);
+            if (gElementCount == 1) {
+                workspace.enableElementCommands(true);
+            } else {
+                workspace.enableSystemCommands(true);
+                workspace.setSystemModified(true);
+            }
+            workspace.setCurrentElement(row, kCallerNewElement);
         }
     }
     if (hooks.focusGrid) hooks.focusGrid();
@@ -117,8 +135,10 @@ void patchCommand(MainWorkspace& workspace, const XmlCommandHooks& hooks) {
         hooks.chooseXmlFile ? hooks.chooseXmlFile("Patch Element File") : std::string();
     if (path.empty()) return;
     XmlPatchResult result;
+    const XmlPatchProgress& progress = hooks.patchProgress ? hooks.patchProgress : hooks.progress;
     const bool patched =
-        patchElementFromXmlFile(*element, platform::NativePath(path), result, hooks.progress);
+        patchElementFromXmlFile(*element, platform::NativePath(path), result, progress);
+    endProgress(progress);
     if (!result.failed && hooks.showResults)
         hooks.showResults("Patch Element File", path, result.lines);
     if (!patched) return;
@@ -303,11 +323,21 @@ void registerXmlCommands(MainWorkspace& workspace, XmlCommandHooks hooks) {
     const auto administers = [w](const Workspace&) { return administersCurrentElement(*w); };
     commands.add({.id = std::string(command::kExportXml),
                   .caption = "&Export Element to XML file",
+                  .hint = "Export the current element to an XML file (an element saved to a file "
+                          "and open for writing)",
                   .enabled = openForWritingWithFile,
                   .handler = [w, shared] { exportCommand(*w, *shared); }});
     commands.add({.id = std::string(command::kImportXml),
                   .caption = "&Import from XML file",
-                  .handler = [w, shared] { importCommand(*w, *shared); }});
+                  .handler = [w, shared] {
+                      // No autosave or other tick runs while the import builds and saves the
+                      // new element.
+                      if (shared->withMainTimerHeld) {
+                          shared->withMainTimerHeld([&] { importCommand(*w, *shared); });
+                      } else {
+                          importCommand(*w, *shared);
+                      }
+                  }});
     commands.add({.id = std::string(command::kPatchXml),
                   .caption = "&Patch from XML file",
                   .enabled = [](const Workspace& ws) { return ws.currentElement() != nullptr; },

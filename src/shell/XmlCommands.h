@@ -38,6 +38,10 @@ struct XmlCommandHooks {
         showResults;
     // The progress of the import in percent; false when the user cancelled.
     XmlImportProgress progress;
+    // The progress of the patch, whose second half cannot be cancelled (empty: `progress`).
+    XmlImportProgress patchProgress;
+    // Runs the import with the main timer held.
+    std::function<void(const std::function<void()>& work)> withMainTimerHeld;
     // Save As of the open element at `index`: 0 when it was saved.
     std::function<int32_t(int32_t index)> saveElementAs;
     // Gives the focus back to the grid after a command.

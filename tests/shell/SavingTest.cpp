@@ -2,6 +2,8 @@
 // failures injected by the file system.
 #include "shell/Saving.h"
 
+#include <cerrno>
+#include <cstring>
 #include <deque>
 
 #include "fixtures/SampleElementBuilder.h"
@@ -195,16 +197,22 @@ TEST_F(SavingTest, AFailedSaveAsNeverLosesTheElementOrItsFile) {
 
     platform::FaultyFileSystem faulty(fs);
     platform::ScopedFileSystem useFaulty(faulty);
+    // The last message says why, as the system said it; a disk that fills while the element
+    // is written (after the write test) says so as the write test does.
     struct Case {
         const char* target;
         platform::FsFaults faults;
+        const char* message;
     };
+    const std::string io = "Unable to save file! (" + std::string(std::strerror(EIO)) + ")";
     const Case cases[] = {
-        {"/d/plan.K4e", {.failWrite = 1}},   // onto its own name
-        {"/d/plan.K4e", {.failRename = 1}},  // onto its own name, the final rename
-        {"/d/other.k4e", {.failCreate = 1}}, // the write test
-        {"/d/other.k4e", {.failWrite = 2}},  // the element's bytes
-        {"/d/other.k4e", {.failSync = 1}},   {"/d/other.k4e", {.diskFullAfter = 1000}},
+        {"/d/plan.K4e", {.failWrite = 1}, io.c_str()},  // onto its own name
+        {"/d/plan.K4e", {.failRename = 1}, io.c_str()}, // onto its own name, the final rename
+        {"/d/other.k4e", {.failCreate = 1}, "Unable to save file! (Access Denied)"}, // the test
+        {"/d/other.k4e", {.failWrite = 2}, io.c_str()}, // the element's bytes
+        {"/d/other.k4e", {.failSync = 1}, io.c_str()},
+        {"/d/other.k4e", {.diskFullAfter = 1000}, "Unable to save file! (Insufficient Space)"},
+        {"/d/other.k4e", {.diskFullAfter = 0}, "Unable to save file! (Insufficient Space)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -218,7 +226,7 @@ TEST_F(SavingTest, AFailedSaveAsNeverLosesTheElementOrItsFile) {
         EXPECT_EQ(element.modified, 1);
         EXPECT_EQ(Bytes("/d/plan.K4e"), original);
         EXPECT_FALSE(fs.exists(platform::NativePath("/d/other.k4e")));
-        EXPECT_NE(Texts().back().find("Unable to save file!"), std::string::npos);
+        EXPECT_EQ(Texts().back(), c.message);
     }
     EXPECT_EQ(fs.listDirectory(platform::NativePath("/d")).size(), 1u);
 

@@ -3,21 +3,23 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPagedPaintDevice>
 #include <QPrinterInfo>
 #include <QProgressBar>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 #include "controls/qt/ApplicationExceptions.h"
 #include "platform/UiServices.h"
 #include "platform/qt/QtText.h"
+#include "platform/qt/QtUiServices.h"
 
 namespace korva {
 
@@ -70,23 +72,80 @@ void processPendingMessages() {
     QCoreApplication::processEvents();
 }
 
+StepProgressWindow::StepProgressWindow(QWidget* parent, const QString& caption,
+                                       const QString& objectName, int maximum, int showAfterMs)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      showAfterMs_(showAfterMs), madeAt_(QDateTime::currentMSecsSinceEpoch()) {
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(this);
+    label = new QLabel(this);
+    label->setObjectName(QStringLiteral("Label1"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumWidth(297);
+    bar = new QProgressBar(this);
+    bar->setObjectName(QStringLiteral("Gauge1"));
+    bar->setRange(0, std::max(0, maximum));
+    bar->setValue(0);
+    bar->setMinimumWidth(297);
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("CancelBtn"));
+    cancelButton->setAutoDefault(false);
+    layout->addWidget(label);
+    layout->addWidget(bar);
+    layout->addWidget(cancelButton, 0, Qt::AlignHCenter);
+    connect(cancelButton, &QPushButton::clicked, this, [this] { cancelled_ = true; });
+    platform::addProgressWindow(this);
+}
+
+StepProgressWindow::~StepProgressWindow() {
+    platform::removeProgressWindow(this);
+}
+
+bool StepProgressWindow::step(int value, const QString& text) {
+    if (!text.isNull()) label->setText(text);
+    bar->setValue(std::clamp(value, bar->minimum(), bar->maximum()));
+    if (!isVisible() && !cancelled_ && !platform::boxIsOpen() &&
+        QDateTime::currentMSecsSinceEpoch() - madeAt_ >= showAfterMs_) {
+        show();
+        raise();
+        activateWindow();
+    }
+    QCoreApplication::processEvents();
+    return !cancelled_;
+}
+
+void StepProgressWindow::setCancellable(bool cancellable) {
+    cancelButton->setEnabled(cancellable);
+}
+
+void StepProgressWindow::reject() {
+    // Escape presses Cancel while it is offered; the window goes when the work says so.
+    if (cancelButton->isEnabled()) cancelled_ = true;
+}
+
+void StepProgressWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (cancelButton->isEnabled()) cancelled_ = true;
+}
+
 std::function<bool(int32_t percent)> percentProgressWindow(QWidget* parent, const QString& text,
-                                                           const QString& objectName) {
-    auto progress = std::make_shared<std::unique_ptr<QProgressDialog>>();
-    return [parent, text, objectName, progress](int32_t percent) {
-        if (!*progress) {
-            *progress =
-                std::make_unique<QProgressDialog>(text, QStringLiteral("Cancel"), 0, 100, parent);
-            (*progress)->setObjectName(objectName);
-            (*progress)->setWindowTitle(QStringLiteral("Processing"));
-            (*progress)->setWindowModality(Qt::WindowModal);
-            (*progress)->setMinimumDuration(300);
+                                                           const QString& objectName,
+                                                           int32_t cancelBelow) {
+    auto window = std::make_shared<std::unique_ptr<StepProgressWindow>>();
+    return [parent, text, objectName, cancelBelow, window](int32_t percent) {
+        if (!*window) {
+            if (percent >= 100) return true;
+            *window = std::make_unique<StepProgressWindow>(parent, QStringLiteral("Processing"),
+                                                           objectName, 100, 0);
+            (*window)->label->setText(text);
         }
-        (*progress)->setValue(percent);
-        QApplication::processEvents();
-        const bool cancelled = (*progress)->wasCanceled();
-        if (percent >= 100 || cancelled) progress->reset();
-        return !cancelled;
+        StepProgressWindow& progress = **window;
+        if (percent >= cancelBelow) progress.setCancellable(false);
+        const bool going = progress.step(percent);
+        if (percent >= 100 || !going) window->reset();
+        return going;
     };
 }
 
@@ -185,7 +244,7 @@ bool TPageProgressDialog::Execute() {
         missingWork(missingMessage_);
         return false;
     }
-    TPageProgressForm form(action_, withPrinter_, QApplication::activeWindow());
+    TPageProgressForm form(action_, withPrinter_, platform::boxOwner());
     form.setWindowTitle(QGuiApplication::applicationDisplayName());
     form.lblFileName->setText(fileName_);
     if (withPrinter_) {
@@ -212,10 +271,12 @@ bool TPageProgressDialog::Execute() {
         }
     };
     canceled_ = false;
+    platform::addProgressWindow(&form);
     {
         MainTimerHold hold;
         form.exec();
     }
+    platform::removeProgressWindow(&form);
     form_ = nullptr;
     reportWorkException(workException_);
     return !canceled_ && !workException_;
@@ -416,9 +477,10 @@ bool TProcessingDialog::Execute(int max1, int max2, bool showCancel) {
             }
         }
         reportWorkException(failure);
-        return !failure;
+        // A silent run has no window that could close with OK.
+        return false;
     }
-    TProcessingForm form(QApplication::activeWindow());
+    TProcessingForm form(platform::boxOwner());
     form.CancelBtn->setVisible(showCancel);
     if (max2 == 0) form.useOneBar();
     form.Gauge1->setRange(0, std::max(0, max1));
@@ -434,10 +496,12 @@ bool TProcessingDialog::Execute(int max1, int max2, bool showCancel) {
     form.work = work_;
     form_ = &form;
     int result;
+    platform::addProgressWindow(&form);
     {
         MainTimerHold hold;
         result = form.exec();
     }
+    platform::removeProgressWindow(&form);
     form_ = nullptr;
     canceled_ = result != QDialog::Accepted;
     reportWorkException(form.failure);

@@ -45,11 +45,47 @@ public:
 // Lets pending events run (repaint, Cancel).
 void processPendingMessages();
 
-// The progress of one pass of work that reports in percent: a window-modal progress window,
-// made at its first report (shown only when the work lasts), updated at each one, letting events
-// run, and gone at 100 % or when cancelled. The hook returns false once Cancel was pressed.
+// The window-modal progress window of work that runs in the caller's own code and reports its
+// steps (opening files one after another, reading an XML file). It has no timer of its own: it
+// shows itself at the first step made `showAfterMs` after it was made, so it never comes up
+// while the work waits on a box (see platform::boxOwner), and each step moves the bar and lets
+// pending events run, so that it repaints and Cancel can be pressed.
+class StepProgressWindow : public QDialog {
+    Q_OBJECT
+public:
+    StepProgressWindow(QWidget* parent, const QString& caption, const QString& objectName,
+                       int maximum, int showAfterMs);
+    ~StepProgressWindow() override;
+
+    // Moves the bar to `value` (and the line to `text` when given), shows the window when it is
+    // due and lets pending events run. False once Cancel was pressed.
+    bool step(int value, const QString& text = QString());
+    bool wasCancelled() const { return cancelled_; }
+    // Cancel offered (the default) or greyed: the work can no longer stop.
+    void setCancellable(bool cancellable);
+
+    QLabel* label = nullptr;
+    QProgressBar* bar = nullptr;
+    QPushButton* cancelButton = nullptr;
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    int showAfterMs_;
+    qint64 madeAt_;
+    bool cancelled_ = false;
+};
+
+// The progress of one pass of work that reports in percent, in a StepProgressWindow (caption
+// "Processing") made at its first report, shown at once, updated at each report and gone at
+// 100 % or when cancelled; a report of 100 with no window open does nothing, so a caller may
+// end the window so after work that stopped early. The hook returns false once Cancel was
+// pressed. From `cancelBelow` percent on the work goes to its end: Cancel is greyed there.
 std::function<bool(int32_t percent)> percentProgressWindow(QWidget* parent, const QString& text,
-                                                           const QString& objectName);
+                                                           const QString& objectName,
+                                                           int32_t cancelBelow = 101);
 
 // ---------------------------------------------------------------------------------------------
 
@@ -208,7 +244,7 @@ public:
     TProcessingForm* Form() const { return form_; }
 
     // Runs the work inside the window; true when it closed with OK. A silent run has no
-    // window and gives true once the work has returned.
+    // window, runs the work at once and gives false.
     bool Execute(int max1, int max2, bool showCancel);
 
 private:

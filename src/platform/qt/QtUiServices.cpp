@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -105,6 +106,21 @@ void keepLinesWhole(QMessageBox& box) {
     if (widest + kBeside <= limit) label->setMinimumWidth(widest + 2);
 }
 
+std::vector<QPointer<QWidget>>& progressWindows() {
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+int gOpenBoxes = 0;
+
+// Counts the box open for its lifetime.
+struct OpenBox {
+    OpenBox() { ++gOpenBoxes; }
+    ~OpenBox() { --gOpenBoxes; }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+};
+
 class ButtonLetters : public QObject {
 public:
     explicit ButtonLetters(QDialog& dialog) : QObject(&dialog), dialog_(dialog) {
@@ -134,6 +150,35 @@ private:
 
 } // namespace
 
+void addProgressWindow(QWidget* window) {
+    if (window == nullptr) return;
+    removeProgressWindow(window);
+    progressWindows().emplace_back(window);
+}
+
+void removeProgressWindow(QWidget* window) {
+    auto& windows = progressWindows();
+    windows.erase(std::remove_if(windows.begin(), windows.end(),
+                                 [window](const QPointer<QWidget>& w) {
+                                     return w.isNull() || w.data() == window;
+                                 }),
+                  windows.end());
+}
+
+bool boxIsOpen() {
+    return gOpenBoxes > 0;
+}
+
+QWidget* boxOwner() {
+    const auto& windows = progressWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (!it->isNull() && (*it)->isVisible()) return it->data();
+    }
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    return QApplication::activeWindow();
+}
+
 void pressButtonsByTheirLetters(QDialog& dialog) {
     new ButtonLetters(dialog);
 }
@@ -143,7 +188,8 @@ int QtUiServices::messageBox(MessageKind kind, std::string_view text, std::strin
     if (set == 0) set = buttons::OK;
     const std::string title = caption.empty() ? defaultCaption(kind) : std::string(caption);
 
-    QMessageBox box(QApplication::activeWindow());
+    const OpenBox open;
+    QMessageBox box(boxOwner());
     box.setIcon(iconOf(kind));
     box.setWindowTitle(messageFromCp1252(title));
     // Plain text: element names and file names must never be read as markup.
@@ -170,7 +216,8 @@ int QtUiServices::messageBox(MessageKind kind, std::string_view text, std::strin
 
 bool QtUiServices::passwordBox(std::string_view caption, std::string_view prompt,
                                std::string& value) {
-    QInputDialog dialog(QApplication::activeWindow());
+    const OpenBox open;
+    QInputDialog dialog(boxOwner());
     dialog.setInputMode(QInputDialog::TextInput);
     dialog.setWindowTitle(messageFromCp1252(caption));
     dialog.setLabelText(messageFromCp1252(prompt));

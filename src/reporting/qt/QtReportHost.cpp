@@ -7,11 +7,11 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinterInfo>
-#include <QProgressDialog>
 #include <QStandardPaths>
 
 #include <utility>
 
+#include "controls/qt/ProgressDialogs.h"
 #include "platform/FileSystem.h"
 #include "platform/LayerReset.h"
 #include "platform/UiServices.h"
@@ -155,26 +155,35 @@ bool QtReportHost::printerGeometry(PageOrientation orientation, PrinterGeometry&
 void QtReportHost::runProgress(const std::string& caption, bool allowCancel, bool printing,
                                const std::function<void()>& generate,
                                const std::function<void()>& cancel) {
-    QProgressDialog dialog(QApplication::activeWindow());
-    dialog.setWindowTitle(platform::fromCp1252(caption));
-    dialog.setLabelText(printing ? QStringLiteral("Printing report...")
-                                 : QStringLiteral("Generating report..."));
-    dialog.setRange(0, 0);
-    dialog.setMinimumDuration(0);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    if (!allowCancel) dialog.setCancelButton(nullptr);
-    QObject::connect(&dialog, &QProgressDialog::canceled, [cancel] { cancel(); });
-    dialog.show();
-    progress_ = &dialog;
-    QApplication::processEvents();
-    generate();
-    progress_ = nullptr;
+    // The printing window names the file and the printer; the generating window the file.
+    // Cancel only sets the run's flag, which the report's handlers test.
+    if (printing) {
+        TPrintingDialog dialog;
+        dialog.setFileName(platform::fromCp1252(caption));
+        dialog.setAllowCancel(allowCancel);
+        dialog.setOnCancel(cancel);
+        dialog.setOnStartPrinting(generate);
+        printing_ = &dialog;
+        dialog.Execute();
+        printing_ = nullptr;
+        return;
+    }
+    TGeneratingDialog dialog;
+    dialog.setFileName(platform::fromCp1252(caption));
+    dialog.setAllowCancel(allowCancel);
+    dialog.setOnCancel(cancel);
+    dialog.setOnStartGenerating(generate);
+    generating_ = &dialog;
+    dialog.Execute();
+    generating_ = nullptr;
 }
 
-void QtReportHost::stepProgress(int32_t pagesDone) {
-    if (progress_ != nullptr)
-        progress_->setLabelText(QStringLiteral("Generating report...  Page %1").arg(pagesDone));
-    processEvents();
+void QtReportHost::stepProgress(int32_t /*pagesDone*/) {
+    if (generating_ != nullptr) {
+        generating_->NextPage();
+    } else {
+        processEvents();
+    }
 }
 
 void QtReportHost::processEvents() {
@@ -206,6 +215,10 @@ bool QtReportHost::beginDocument(const std::string& title, PageOrientation orien
 void QtReportHost::printPage(const ReportPage& page, const DeviceRect& rect, bool firstPage) {
     if (!painter_ || !job_) return;
     if (!firstPage) job_->newPage();
+    if (printing_ != nullptr) {
+        if (!firstPage) printing_->setPageNumber(printing_->PageNumber() + 1);
+        processPendingMessages();
+    }
     paintReportPage(*painter_, page,
                     QRectF(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
 }
@@ -243,7 +256,7 @@ bool QtReportHost::exportPresentationPage(const ReportPage& page, const std::str
 }
 
 bool QtReportHost::finishPresentationPages() {
-    if (progress_ != nullptr) progress_->setLabelText(QStringLiteral("Finishing report..."));
+    if (generating_ != nullptr) generating_->ShowStatusText(QStringLiteral("Finishing report..."));
     processEvents();
     return export_ && export_->RunModifySlidesMacro();
 }

@@ -11,12 +11,13 @@
 #include "reporting/qt/ReportPainter.h"
 
 class QPainter;
-class QProgressDialog;
 
 namespace korva {
 
 class PptExport;
 class ReportPrintJob;
+class TGeneratingDialog;
+class TPrintingDialog;
 
 // The printer of the program's reports: the desktop's default printer, or, with no printer
 // installed, Qt's PDF printer writing to a file in the documents folder.
@@ -84,7 +85,8 @@ private:
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<ReportPrintJob> job_;
     std::unique_ptr<PptExport> export_;
-    QProgressDialog* progress_ = nullptr;
+    TPrintingDialog* printing_ = nullptr;     // the open printing window
+    TGeneratingDialog* generating_ = nullptr; // the open generating window
     std::string reportName_;
 };
 

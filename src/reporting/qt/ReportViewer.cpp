@@ -20,9 +20,11 @@
 
 #include "controls/qt/FormSaver.h"
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/ProgressDialogs.h"
 #include "model/References.h"
 #include "model/Settings.h"
 #include "platform/UiServices.h"
+#include "platform/qt/QtText.h"
 #include "platform/qt/SvgPicture.h"
 #include "reporting/ReportOptions.h"
 #include "reporting/qt/PptExport.h"
@@ -357,7 +359,17 @@ void TfrmReport::printReport() {
         from = printer.fromPage();
         to = printer.toPage();
     }
-    if (!report_.PrintPages(from, to)) return;
+    // The stored pages print inside the printing window, which names the report's file and
+    // offers no Cancel.
+    bool printed = false;
+    TPrintingDialog printing;
+    printing.setFileName(platform::fromCp1252(report_.FileName));
+    printing.setOnStartPrinting([&] {
+        printing.setAllowCancel(false);
+        printed = report_.PrintPages(from, to);
+    });
+    printing.Execute();
+    if (!printed) return;
     exportFileName_.clear();
     report_.ExportFileName.clear();
     for (int i = 0; i < 3; ++i) QApplication::processEvents();

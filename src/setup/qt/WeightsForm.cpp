@@ -16,6 +16,7 @@
 #include "controls/qt/ProgressDialogs.h"
 #include "model/ModelState.h"
 #include "model/References.h"
+#include "model/XmlPatch.h"
 #include "registry/ServiceKeys.h"
 
 #include <memory>
@@ -129,9 +130,11 @@ Tsetweights::Tsetweights(TElement& element, const ServiceRegistry* services, QWi
         }
     }
     hooks.setBusy = [this](bool busy) { setBusy(busy); };
-    // The progress window lives for one file.
-    hooks.progress = percentProgressWindow(this, QStringLiteral("Reading weights from the file..."),
-                                           QStringLiteral("weightFileProgress"));
+    // The progress window lives for one file; the file's second half changes the weights and
+    // goes to its end, so Cancel is greyed there.
+    hooks.progress =
+        percentProgressWindow(this, QStringLiteral("Reading weights from the file..."),
+                              QStringLiteral("weightFileProgress"), kXmlPatchLastCancellable + 1);
 }
 
 void Tsetweights::setBusy(bool busy) {

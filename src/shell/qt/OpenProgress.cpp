@@ -1,7 +1,5 @@
 #include "shell/qt/OpenProgress.h"
 
-#include <QProgressDialog>
-
 #include <functional>
 
 #include "controls/qt/ProgressDialogs.h"
@@ -27,18 +25,14 @@ void openEachWithProgress(QWidget* parent, MainWorkspace& workspace,
     // No autosave or cached-element tick runs between the openings.
     const MainTimerHold hold;
     const int count = static_cast<int>(names.size());
-    QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, count, parent);
-    progress.setObjectName(QStringLiteral("openFilesProgress"));
-    progress.setWindowTitle(QStringLiteral("Opening Files"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(kShowAfterMs);
+    StepProgressWindow progress(parent, QStringLiteral("Opening Files"),
+                                QStringLiteral("openFilesProgress"), count, kShowAfterMs);
     // A box that says memory ran out comes after the progress window has gone.
     struct Prepare {
         MainWorkspace& workspace;
         const std::function<void()> was = workspace.beforeMemoryWarning();
-        Prepare(MainWorkspace& w, QProgressDialog& progress) : workspace(w) {
+        Prepare(MainWorkspace& w, StepProgressWindow& progress) : workspace(w) {
             workspace.setBeforeMemoryWarning([&progress, was = was] {
-                progress.reset();
                 progress.hide();
                 if (was) was();
             });
@@ -46,15 +40,11 @@ void openEachWithProgress(QWidget* parent, MainWorkspace& workspace,
         ~Prepare() { workspace.setBeforeMemoryWarning(was); }
     } prepare(workspace, progress);
     workspace.openEach(names, [&](size_t index, size_t, const platform::NativePath& name) {
-        progress.setLabelText(QStringLiteral("Opening file %1 of %2\n%3")
-                                  .arg(index + 1)
-                                  .arg(count)
-                                  .arg(platform::displayPath(name)));
-        // A shown window-modal dialog lets pending events run here (repaint, Cancel).
-        progress.setValue(static_cast<int>(index));
-        return !progress.wasCanceled();
+        return progress.step(static_cast<int>(index), QStringLiteral("Opening file %1 of %2\n%3")
+                                                          .arg(index + 1)
+                                                          .arg(count)
+                                                          .arg(platform::displayPath(name)));
     });
-    progress.setValue(count);
 }
 
 } // namespace korva

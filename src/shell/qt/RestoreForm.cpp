@@ -3,6 +3,7 @@
 #include "controls/qt/FileIconsByName.h"
 #include "controls/qt/ProgressDialogs.h"
 #include "model/Settings.h"
+#include "model/XmlPatch.h"
 #include "platform/qt/QtText.h"
 #include "reporting/qt/RtfReportViewer.h"
 #include "shell/qt/PickedFiles.h"
@@ -101,6 +102,8 @@ XmlCommandHooks qtXmlCommandHooks(QWidget* parent) {
         dialog.setObjectName(QStringLiteral("openDlg"));
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setOption(QFileDialog::ReadOnly);
+        // The name box starts with the pattern of the files it looks for.
+        dialog.selectFile(QStringLiteral("*.xml"));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return std::string();
         return pickedFile(dialog.selectedFiles().first()).bytes();
@@ -110,10 +113,18 @@ XmlCommandHooks qtXmlCommandHooks(QWidget* parent) {
         TfrmRestore form(caption, fileName, lines, parent);
         form.exec();
     };
-    // The progress window lives for one import.
+    // The progress window lives for one import or patch.
     hooks.progress =
         percentProgressWindow(parent, QStringLiteral("Reading Element data from XML..."),
                               QStringLiteral("xmlImportProcessor"));
+    // The patch's second half changes the element and goes to its end.
+    hooks.patchProgress =
+        percentProgressWindow(parent, QStringLiteral("Reading Element data from XML..."),
+                              QStringLiteral("xmlPatchProcessor"), kXmlPatchLastCancellable + 1);
+    hooks.withMainTimerHeld = [](const std::function<void()>& work) {
+        const MainTimerHold hold;
+        work();
+    };
     hooks.saveElementAs = [](int32_t) { return 1; }; // Save As arrives with the saving commands
     hooks.showMarkupReport = [](const std::string& markup) {
         std::string target = "PREVIEW:";

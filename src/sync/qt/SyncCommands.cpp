@@ -76,11 +76,15 @@ void registerSync(Workspace& workspace) {
     };
     commands.add({.id = std::string(command::kCreateExtracts),
                   .caption = "&Create Extract-files",
+                  .hint = "Create extract files of the current master file (a master file not "
+                          "held on a server)",
                   .enabled = [](const Workspace& ws) { return ws.commandStates().createExtracts; },
                   .handler = [w] { createExtractFiles(*w); },
                   .visible = masterCommandsShown});
     commands.add({.id = std::string(command::kMergeExtracts),
                   .caption = "&Merge Extract-files",
+                  .hint = "Merge extract files into the current master file (a master file "
+                          "open for writing)",
                   .enabled = [](const Workspace& ws) { return ws.commandStates().mergeExtracts; },
                   .handler = [w] { mergeInto(*w, {}); },
                   .visible = masterCommandsShown});

@@ -12,16 +12,19 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <QCheckBox>
 
 #include "controls/qt/KBaseForms.h"
+#include "controls/qt/ProgressDialogs.h"
 #include "filtering/FilterApply.h"
 #include "filtering/FilterDefinition.h"
 #include "model/DemoProgramme.h"
@@ -196,6 +199,81 @@ TEST_F(ReportOutputTest, SummaryAndOverviewReportsPrintToPdf) {
                    {kDemoProgrammeName, category, "Summary:"});
     printKindToPdf(rkOverview, QStringLiteral("overview-report"),
                    {kDemoProgrammeName, category, "Key:"});
+}
+
+// A run to the screen builds its pages in the generating window, which names the report's file
+// and counts the pages; Cancel there sets the run's flag, which the report tests.
+TEST_F(ReportOutputTest, ARunToTheScreenBuildsItsPagesInTheGeneratingWindow) {
+    CapturingHost host;
+    TWmfReport report(host);
+    report.FileName = "Three pages";
+    report.RecordCount = 3;
+    report.MaximumX = 1000;
+    report.MaximumY = 1000;
+    std::vector<std::string> seen;
+    report.OnPrintRecord = [&](TWmfReport& r, int32_t) {
+        auto* form = qobject_cast<TPageProgressForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->objectName(), QStringLiteral("GeneratingForm"));
+        seen.push_back(form->lblFileName->text().toStdString() + " / " +
+                       form->lblPageNum->text().toStdString());
+        r.TextOutAt(0, 0, "Row");
+        r.EndPage();
+        if (seen.size() == 2) form->btnCancel->click();
+    };
+    report.Execute("");
+    EXPECT_EQ(seen, (std::vector<std::string>{"Three pages / Page 1", "Three pages / Page 2",
+                                              "Three pages / Page 3"}));
+    EXPECT_TRUE(report.Canceled);
+    EXPECT_TRUE(host.pages.empty()); // cancelled: no viewer
+}
+
+// The viewer prints its stored pages inside the printing window, which names the report's file
+// and offers no Cancel.
+TEST_F(ReportOutputTest, TheViewerPrintsItsPagesInThePrintingWindow) {
+    struct ViewerHost : QtReportHost {
+        QString printingFile;
+        bool cancelShown = true;
+        int showViewer(TWmfReport& report) override {
+            TfrmReport viewer(report);
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [this] {
+                QWidget* modal = QApplication::activeModalWidget();
+                if (auto* print = qobject_cast<QPrintDialog*>(modal)) print->accept();
+            });
+            poll.start(5);
+            viewer.printReport();
+            return 2;
+        }
+        // What stands over the pages as they print.
+        void printPage(const ReportPage& page, const DeviceRect& rect, bool firstPage) override {
+            if (auto* form = qobject_cast<TPageProgressForm*>(QApplication::activeModalWidget())) {
+                printingFile = form->lblFileName->text();
+                cancelShown = form->btnCancel->isVisible();
+            }
+            QtReportHost::printPage(page, rect, firstPage);
+        }
+    };
+    const QString pdf = QStringLiteral(KORVA_TEST_OUTPUT_DIR "/viewer-print.pdf");
+    QFile::remove(pdf);
+    QPrinter& printer = reportPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ViewerHost host;
+    TWmfReport report(host);
+    report.FileName = "Stored pages";
+    report.RecordCount = 2;
+    report.MaximumX = 1000;
+    report.MaximumY = 1000;
+    report.OnPrintRecord = [](TWmfReport& r, int32_t) {
+        r.TextOutAt(0, 0, "Row");
+        r.EndPage();
+    };
+    report.Execute("");
+    EXPECT_EQ(host.printingFile, QStringLiteral("Stored pages"));
+    EXPECT_FALSE(host.cancelShown);
+    EXPECT_TRUE(report.Printed());
+    EXPECT_TRUE(QFile::exists(pdf));
 }
 
 TEST_F(ReportOutputTest, ViewerPagesZoomsAndJumpsThroughItsPageIndex) {

@@ -1,6 +1,7 @@
 // An element file of the previous generation opened through the main window: the converted
 // element shows what the same element shows once saved and opened again (its rows, its level
-// bar, the Browse list's counts), and the recent-file list names the file it now is.
+// bar, the Browse list's counts), and the recent-file list names the file it now is once that
+// file was written.
 #include <QApplication>
 #include <QImage>
 
@@ -110,7 +111,9 @@ TEST(ConvertedElement, ShowsWhatTheSavedAndReopenedElementShowsAndIsRecentUnderI
     workspace.openFiles({platform::NativePath(kef)});
     ASSERT_EQ(gElementCount, 1);
     EXPECT_EQ(gElements[0]->fileName.bytes(), k4e);
-    EXPECT_EQ(MRU[4], k4e);
+    // Not written yet: the converted file is no recent file (nor is the file it came from).
+    EXPECT_EQ(std::count(MRU.begin(), MRU.end(), k4e), 0);
+    EXPECT_EQ(std::count(MRU.begin(), MRU.end(), kef), 0);
     const Shown converted = WhatTheWindowShows(window);
 
     ASSERT_EQ(SaveElement(*gElements[0], false), 0);

@@ -415,6 +415,37 @@ TEST_F(ProgramRegistrationTest, CommandStatesFollowOpenModeFileTypeServerAndRigh
     }
 }
 
+// Export to XML and the extract commands, greyed on an element they do not serve, say in their
+// tool tip and status text which element they serve.
+TEST_F(ProgramRegistrationTest, GreyedXmlAndExtractCommandsSayWhatTheyNeed) {
+    WholeProgram program(folder_);
+    MainWorkspace& workspace = program.workspace;
+    auto element = std::make_unique<TElement>();
+    element->name = "Imported";
+    element->openMode = kOpenModeReadOnly;
+    element->fileType = kFileTypeElement;
+    workspace.addElement(element);
+    workspace.enableElementCommands(true);
+    workspace.setCurrentElementIndex(0);
+    workspace.updateCurrentElement();
+    program.window->updateCommandStates();
+    for (const auto& [id, name] : {std::pair{command::kExportXml, "mnuExportElementToXml"},
+                                   std::pair{command::kCreateExtracts, "mnuCreateExtractFiles"},
+                                   std::pair{command::kMergeExtracts, "mnuMergeExtractFiles"}}) {
+        EXPECT_FALSE(workspace.commands().isAvailable(id)) << id;
+        const QAction* action = nullptr;
+        for (const QAction* candidate : program.window->findChildren<QAction*>())
+            if (candidate->objectName().startsWith(QLatin1String(name))) action = candidate;
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_FALSE(action->isEnabled()) << name;
+        EXPECT_TRUE(action->statusTip().contains(QLatin1String("master file")) ||
+                    action->statusTip().contains(QLatin1String("saved to a file")))
+            << name << ": " << action->statusTip().toStdString();
+        EXPECT_EQ(action->toolTip(), action->statusTip()) << name;
+    }
+    workspace.freeAllElements();
+}
+
 // Clicking the impact label moves the display and both graphical reports to the next impact
 // type.
 TEST_F(ProgramRegistrationTest, ClickingTheImpactLabelAlsoSetsTheGraphicalReportsImpactType) {
