@@ -60,7 +60,7 @@ inline constexpr const char* kDemoElementFileName = "Northgate Tramway (demo).K4
 // The address space the program keeps back for the moment memory runs out (see
 // platform/MemoryReserve.h), and the room that must stay free beside it before it is taken
 // again.
-inline constexpr size_t kMemoryReserveBytes = size_t{64} << 20;
+inline constexpr size_t kMemoryReserveBytes = size_t{128} << 20;
 inline constexpr size_t kMemoryReserveHeadroomBytes = size_t{32} << 20;
 
 class MainWorkspace final : public Workspace {

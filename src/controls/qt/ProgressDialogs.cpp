@@ -112,7 +112,10 @@ bool StepProgressWindow::step(int value, const QString& text) {
         raise();
         activateWindow();
     }
-    QCoreApplication::processEvents();
+    // Pending events (repaints, Cancel) run only while the window shows: before that the work
+    // goes on undisturbed, and the program's windows are not drawn while, say, the files named
+    // at the start still take the memory they need.
+    if (isVisible()) QCoreApplication::processEvents();
     return !cancelled_;
 }
 

@@ -170,12 +170,18 @@ void showHandOverNotice(Tmain& window, const std::string& notice) {
 // A window manager that starts at the same moment as the program can drop the request that
 // maps the main window: the window then never reaches the screen and the program waits for
 // input it cannot get. While the window is meant to show and is still not on the screen, the
-// request is made again (hidden and shown), a few times, a little apart.
+// request is made again (hidden and shown), a few times, a little apart. Never while another
+// window of the program is up (a progress window, a box about the files named at the start):
+// the main window may well wait behind it for its first picture, and taking it down then would
+// only cost what that window needs.
 void askAgainUntilMapped(QWidget& window) {
     auto* retry = new QTimer(&window);
     retry->setInterval(700);
     auto tries = std::make_shared<int>(0);
     QObject::connect(retry, &QTimer::timeout, &window, [&window, retry, tries] {
+        if (QApplication::activeModalWidget() != nullptr) return;
+        for (const QWidget* other : QApplication::topLevelWidgets())
+            if (other != &window && other->isVisible()) return;
         const QWindow* handle = window.windowHandle();
         const bool wanted = window.isVisible() && !window.isMinimized();
         if (!wanted || handle == nullptr || handle->isExposed() || ++*tries > 6) {
@@ -183,6 +189,8 @@ void askAgainUntilMapped(QWidget& window) {
             retry->deleteLater();
             return;
         }
+        std::fprintf(stderr,
+                     "The main window is not on the screen yet: asking again to show it.\n");
         window.hide();
         window.show();
     });
