@@ -35,6 +35,7 @@
 #include "platform/qt/QtText.h"
 #include "setup/PersonRecord.h"
 #include "setup/qt/PersonRecordForm.h"
+#include "support/AcceptedRecordBoxes.h"
 
 using namespace korva;
 
@@ -211,28 +212,6 @@ TEST_F(EditProdRisksFormTest, ActionListCompletionMovesTheRatingsAndTheLevel) {
     EXPECT_EQ(risk->lastUpdate, TodayJulian());
     EXPECT_NE(element.modified, 0);
 }
-
-// The program's "Edit Personnel Record" box, accepted as soon as it is the active modal
-// window; every box that comes up is counted.
-struct AcceptedRecordBoxes {
-    int shown = 0;
-    QPointer<QWidget> last;
-    QTimer timer;
-
-    AcceptedRecordBoxes() {
-        installPersonRecordEditor();
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<TEditPersonRecForm*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible()) return;
-            if (last != box) ++shown;
-            last = box;
-            box->OKBtn->click();
-        });
-        timer.start();
-    }
-    ~AcceptedRecordBoxes() { setPersonRecordEditor({}); }
-};
 
 // A new name typed into a person box is offered for the personnel list once, whichever key
 // moves on from the box: the record box taking the focus from the editor is no second leaving.

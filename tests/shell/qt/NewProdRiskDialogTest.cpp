@@ -20,6 +20,7 @@
 #include "setup/qt/PersonRecordForm.h"
 #include "setup/qt/PersonnelForm.h"
 #include "shell/qt/QuickAddDialogs.h"
+#include "support/AcceptedRecordBoxes.h"
 #include "support/ModalDialogs.h"
 
 using namespace korva;
@@ -41,28 +42,6 @@ void ShowActive(QWidget& window) {
     window.activateWindow();
     for (int i = 0; i < 200 && !window.isActiveWindow(); ++i) QApplication::processEvents();
 }
-
-// The program's "Edit Personnel Record" box, accepted as soon as it is the active modal
-// window; every box that comes up is counted.
-struct AcceptedRecordBoxes {
-    int shown = 0;
-    QPointer<QWidget> last;
-    QTimer timer;
-
-    AcceptedRecordBoxes() {
-        installPersonRecordEditor();
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<TEditPersonRecForm*>(QApplication::activeModalWidget());
-            if (box == nullptr || !box->isVisible()) return;
-            if (last != box) ++shown;
-            last = box;
-            box->OKBtn->click();
-        });
-        timer.start();
-    }
-    ~AcceptedRecordBoxes() { setPersonRecordEditor({}); }
-};
 
 class NewProdRiskDialogTest : public ::testing::Test {
 protected:
